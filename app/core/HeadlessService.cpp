@@ -1,0 +1,61 @@
+#include "app/core/HeadlessService.h"
+
+#include "app/core/ServerControl.h"
+#include "base/Exception.h"
+#include "base/Platform.h"
+#include "console/SettingsFile.h"
+#include "console/StoredLiveSettings.h"
+#include "console/StreamLogSink.h"
+
+#include <cstdio>
+
+namespace qz {
+
+namespace {
+
+void printError(const QString& message) {
+    const std::string text = message.toStdString() + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+int RunHeadless(const HeadlessOptions& options) {
+    // Before any thread exists, so that only the wait below receives them.
+    platform::BlockTerminationSignals();
+
+    StreamLogSink log(stdout);
+    const StoredSettings stored = ReadSettings(options.settingsPath);
+    StoredLiveSettings settings(stored);
+    // Without a window, the position keys keep what the file has.
+    ServerControl control(settings, log, options.settingsPath, [&stored] {
+        return WindowPlacement{stored.top, stored.left, stored.initMax};
+    });
+    (void)options.lookupBase;
+
+    try {
+        control.Start();
+    } catch (const Exception& error) {
+        log.flush();
+        printError(error.message());
+        return 1;
+    } catch (const std::exception& error) {
+        log.flush();
+        printError(QString::fromUtf8(error.what()));
+        return 1;
+    }
+
+    platform::WaitForTerminationSignal();
+    try {
+        control.Stop();
+    } catch (const std::exception& error) {
+        log.flush();
+        printError(QString::fromUtf8(error.what()));
+        return 1;
+    }
+    log.flush();
+    return 0;
+}
+
+}  // namespace qz

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace qz {
+
+struct HeadlessOptions {
+    QString settingsPath;  // the settings file, normally Velkor.INI in the working directory
+    QString lookupBase;    // empty: no lookup step
+};
+
+// Runs the service without a window: Start, then serve until SIGINT/SIGTERM, then Stop. Returns
+// the process exit code: 0 after a normal stop, 1 when Start failed (its message on stderr).
+int RunHeadless(const HeadlessOptions& options);
+
+}  // namespace qz

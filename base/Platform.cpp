@@ -1,0 +1,137 @@
+#include "base/Platform.h"
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <windows.h>
+#else
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/socket.h>
+#endif
+
+#include <cerrno>
+
+namespace qz::platform {
+
+#ifdef _WIN32
+
+void InterruptSocket(NativeSocket socket) {
+    ::shutdown(static_cast<SOCKET>(socket), SD_BOTH);
+    // A blocked accept() on Windows only returns when the socket is cancelled.
+    ::CancelIoEx(reinterpret_cast<HANDLE>(socket), nullptr);
+}
+
+void ShutdownSend(NativeSocket socket) { ::shutdown(static_cast<SOCKET>(socket), SD_SEND); }
+
+bool WaitReadable(NativeSocket socket, int milliseconds) {
+    WSAPOLLFD fd{};
+    fd.fd = static_cast<SOCKET>(socket);
+    fd.events = POLLRDNORM;
+    return ::WSAPoll(&fd, 1, milliseconds) > 0;
+}
+
+void PrepareListenerAddressReuse(NativeSocket socket) {
+    BOOL on = TRUE;
+    ::setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                 reinterpret_cast<const char*>(&on), sizeof on);
+}
+
+void RaiseCurrentThreadPriority() { ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_HIGHEST); }
+
+namespace {
+HANDLE terminationEvent() {
+    static HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return event;
+}
+const char* lastSignal = "CTRL_C_EVENT";
+BOOL WINAPI onConsoleControl(DWORD type) {
+    lastSignal = type == CTRL_C_EVENT ? "CTRL_C_EVENT"
+                 : type == CTRL_BREAK_EVENT ? "CTRL_BREAK_EVENT"
+                                            : "CTRL_CLOSE_EVENT";
+    ::SetEvent(terminationEvent());
+    return TRUE;
+}
+}  // namespace
+
+void BlockTerminationSignals() {
+    terminationEvent();
+    ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+
+std::string WaitForTerminationSignal() {
+    ::WaitForSingleObject(terminationEvent(), INFINITE);
+    return lastSignal;
+}
+
+std::tm UtcTime(std::time_t t) {
+    std::tm out{};
+    ::gmtime_s(&out, &t);
+    return out;
+}
+
+#else
+
+void InterruptSocket(NativeSocket socket) { ::shutdown(socket, SHUT_RDWR); }
+
+void ShutdownSend(NativeSocket socket) { ::shutdown(socket, SHUT_WR); }
+
+bool WaitReadable(NativeSocket socket, int milliseconds) {
+    pollfd fd{};
+    fd.fd = socket;
+    fd.events = POLLIN;
+    int rc;
+    do {
+        rc = ::poll(&fd, 1, milliseconds);
+    } while (rc < 0 && errno == EINTR);
+    return rc > 0;
+}
+
+void PrepareListenerAddressReuse(NativeSocket socket) {
+    int on = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+}
+
+void RaiseCurrentThreadPriority() {
+    // Ordinary accounts cannot raise a thread above the default time-sharing priority; the
+    // listener only accepts, so the default is good enough there.
+    sched_param param{};
+    param.sched_priority = 0;
+    ::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &param);
+}
+
+namespace {
+sigset_t terminationSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+}  // namespace
+
+void BlockTerminationSignals() {
+    const sigset_t set = terminationSet();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // A client that resets its connection must not end the process through SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+std::string WaitForTerminationSignal() {
+    const sigset_t set = terminationSet();
+    int signal = 0;
+    while (::sigwait(&set, &signal) != 0) {
+    }
+    return signal == SIGINT ? "SIGINT" : "SIGTERM";
+}
+
+std::tm UtcTime(std::time_t t) {
+    std::tm out{};
+    ::gmtime_r(&t, &out);
+    return out;
+}
+
+#endif
+
+}  // namespace qz::platform

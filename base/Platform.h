@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+// The few calls that differ between POSIX and Windows, kept in one place.
+namespace qz::platform {
+
+#ifdef _WIN32
+using NativeSocket = std::uintptr_t;
+#else
+using NativeSocket = int;
+#endif
+
+// Wakes a thread blocked on the socket (accept or read) by shutting both directions down; the
+// owner still closes the socket itself.
+void InterruptSocket(NativeSocket socket);
+// Shuts the sending side down, so the peer reads the end of the reply.
+void ShutdownSend(NativeSocket socket);
+// Waits up to `milliseconds` for the socket to become readable (data or end); true when it did.
+bool WaitReadable(NativeSocket socket, int milliseconds);
+// Lets a listener bind its port again while connections it closed linger in TIME_WAIT, without
+// letting two listeners share a port: SO_REUSEADDR on POSIX, SO_EXCLUSIVEADDRUSE on Windows.
+void PrepareListenerAddressReuse(NativeSocket socket);
+// Gives the calling thread the highest priority the account may set; failure is ignored.
+void RaiseCurrentThreadPriority();
+
+// Termination requests for the headless service (SIGINT/SIGTERM, console close on Windows).
+// BlockTerminationSignals() must run before any other thread starts, so that only the waiting
+// thread receives them.
+void BlockTerminationSignals();
+// Blocks until a termination request arrives; returns its name ("SIGTERM", ...).
+std::string WaitForTerminationSignal();
+
+// UTC broken-down time of `t`.
+std::tm UtcTime(std::time_t t);
+
+}  // namespace qz::platform

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qz::test {
+
+// A reply as it came off the wire, cut into its parts.
+struct RawReply {
+    std::string bytes;  // everything received until the server closed
+    bool closedByServer = false;
+
+    bool empty() const { return bytes.empty(); }
+    std::string statusLine() const;
+    // Header lines in the order sent: name, value.
+    std::vector<std::pair<std::string, std::string>> headers() const;
+    std::vector<std::string> headerNames() const;
+    std::string header(const std::string& name) const;
+    std::string body() const;
+};
+
+// A client that sends exact bytes and reads until the server closes.
+class RawHttpClient {
+public:
+    explicit RawHttpClient(std::uint16_t port, const std::string& address = "127.0.0.1");
+
+    void send(const std::string& bytes);
+    // Reads until the server closes or `timeout` passes.
+    RawReply readAll(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Reads until `marker` has arrived (or the time is up); returns what arrived so far.
+    std::string readUntil(const std::string& marker,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+private:
+    asio::io_context io_;
+    asio::ip::tcp::socket socket_;
+    std::string received_;
+};
+
+// One request, one reply.
+RawReply Exchange(std::uint16_t port, const std::string& request,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// A port that nothing listens on right now (IPv4 and IPv6).
+std::uint16_t FreePort();
+
+}  // namespace qz::test

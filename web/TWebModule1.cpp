@@ -1,0 +1,52 @@
+#include "web/TWebModule1.h"
+
+#include "base/Exception.h"
+#include "web/Pages.h"
+#include "web/TWebResponse.h"
+
+namespace qz {
+
+TWebModule1::TWebModule1() {
+    addAction({QStringLiteral("DefaultHandler"), QStringLiteral("/"), true,
+               &TWebModule1::WebModule1DefaultHandlerAction});
+    addAction({QStringLiteral("toplaAct"), QStringLiteral("/topla"), false,
+               &TWebModule1::WebModule1toplaActAction});
+    addAction({QStringLiteral("Stok"), QStringLiteral("/stok"), false,
+               &TWebModule1::WebModule1QueryAction});
+    addAction({QStringLiteral("Cari"), QStringLiteral("/cari"), false,
+               &TWebModule1::WebModule1CariAction});
+    addAction({QStringLiteral("User"), QStringLiteral("/user"), false,
+               &TWebModule1::WebModule1UserAction});
+}
+
+void TWebModule1::WebModule1DefaultHandlerAction(ServiceContext&, const TWebRequest&,
+                                                 TWebResponse& response, bool&) {
+    response.setContent(InfoPage());
+}
+
+namespace {
+[[noreturn]] void notAvailable(const char* path) {
+    throw Exception("EWebBrokerException",
+                    QStringLiteral("The %1 action is not available in this build yet")
+                        .arg(QLatin1String(path)));
+}
+}  // namespace
+
+void TWebModule1::WebModule1toplaActAction(ServiceContext&, const TWebRequest&, TWebResponse&,
+                                           bool&) {
+    notAvailable("/topla");
+}
+
+void TWebModule1::WebModule1QueryAction(ServiceContext&, const TWebRequest&, TWebResponse&, bool&) {
+    notAvailable("/stok");
+}
+
+void TWebModule1::WebModule1CariAction(ServiceContext&, const TWebRequest&, TWebResponse&, bool&) {
+    notAvailable("/cari");
+}
+
+void TWebModule1::WebModule1UserAction(ServiceContext&, const TWebRequest&, TWebResponse&, bool&) {
+    notAvailable("/user");
+}
+
+}  // namespace qz

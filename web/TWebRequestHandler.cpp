@@ -1,0 +1,104 @@
+#include "web/TWebRequestHandler.h"
+
+#include "base/Exception.h"
+#include "web/Pages.h"
+#include "web/TWebRequest.h"
+#include "web/TWebResponse.h"
+
+namespace qz {
+
+TWebRequestHandler* WebRequestHandler() {
+    static TWebRequestHandler handler;
+    return &handler;
+}
+
+void TWebRequestHandler::setWebModuleClass(ModuleClass moduleClass) {
+    std::vector<std::unique_ptr<WebModule>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        moduleClass_ = std::move(moduleClass);
+        dropped.swap(idle_);
+        ++generation_;
+    }
+}
+
+bool TWebRequestHandler::hasWebModuleClass() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<bool>(moduleClass_);
+}
+
+int TWebRequestHandler::inUseCount() const {
+    std::lock_guard lock(mutex_);
+    return inUse_;
+}
+
+std::unique_ptr<WebModule> TWebRequestHandler::take() {
+    ModuleClass create;
+    {
+        std::lock_guard lock(mutex_);
+        if (inUse_ >= MaxConnections) {
+            throw Exception(kWebBrokerError, QString::fromLatin1(kPoolLimitMessage));
+        }
+        if (!moduleClass_) {
+            throw Exception(kWebBrokerError, QStringLiteral("No web module class is registered"));
+        }
+        ++inUse_;
+        if (!idle_.empty()) {
+            std::unique_ptr<WebModule> module = std::move(idle_.back());
+            idle_.pop_back();
+            return module;
+        }
+        create = moduleClass_;
+    }
+    // Building an action table is not pool work: done outside the lock.
+    try {
+        return create();
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        --inUse_;
+        throw;
+    }
+}
+
+void TWebRequestHandler::HandleRequest(ServiceContext& context, const TWebRequest& request,
+                                       TWebResponse& response) {
+    std::unique_ptr<WebModule> module;
+    try {
+        module = take();
+    } catch (const Exception& error) {
+        response.setStatusCode(500);
+        response.setRawContent(error.message().toLatin1().toStdString(),
+                               "text/html; charset=ISO-8859-1");
+        return;
+    }
+    unsigned generation;
+    {
+        std::lock_guard lock(mutex_);
+        generation = generation_;
+    }
+
+    auto fail = [&](const QString& message) {
+        response.setStatusCode(500);
+        response.setContentType(std::string());
+        response.setContent(InternalErrorPage(message, request.PathInfo()));
+    };
+    try {
+        module->dispatch(context, request, response);
+    } catch (const Exception& error) {
+        fail(error.message());
+    } catch (const std::bad_alloc&) {
+        fail(QStringLiteral("Out of memory"));
+    } catch (const std::exception& error) {
+        fail(QString::fromUtf8(error.what()));
+    } catch (...) {
+        fail(QStringLiteral("Unknown error"));
+    }
+
+    std::lock_guard lock(mutex_);
+    --inUse_;
+    if (generation == generation_) {
+        idle_.push_back(std::move(module));
+    }  // else an instance of a replaced class is dropped, after the lock is released
+}
+
+}  // namespace qz

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "web/WebModule.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace qz {
+
+class ServiceContext;
+class TWebRequest;
+class TWebResponse;
+
+// The process-wide web request handler: a pool of web module instances, at most MaxConnections
+// in use, idle ones kept for reuse. Each request runs on one instance; a handler's failure becomes
+// the internal error page.
+class TWebRequestHandler {
+public:
+    using ModuleClass = std::function<std::unique_ptr<WebModule>()>;
+
+    static constexpr int MaxConnections = 32;
+
+    // The class of module to create. Instances of an earlier class that are idle are dropped.
+    void setWebModuleClass(ModuleClass moduleClass);
+    bool hasWebModuleClass() const;
+
+    // Takes an instance, dispatches, gives it back. Never throws: failures become replies.
+    void HandleRequest(ServiceContext& context, const TWebRequest& request, TWebResponse& response);
+
+    int inUseCount() const;
+
+private:
+    std::unique_ptr<WebModule> take();
+
+    mutable std::mutex mutex_;
+    ModuleClass moduleClass_;
+    std::vector<std::unique_ptr<WebModule>> idle_;
+    int inUse_ = 0;
+    unsigned generation_ = 0;
+};
+
+// The process-wide handler.
+TWebRequestHandler* WebRequestHandler();
+
+}  // namespace qz

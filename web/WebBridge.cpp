@@ -1,0 +1,278 @@
+#include "web/WebBridge.h"
+
+#include "base/Exception.h"
+#include "base/Platform.h"
+#include "web/ByteReader.h"
+#include "web/HttpReply.h"
+#include "web/HttpRequestReader.h"
+#include "web/TWebRequestHandler.h"
+#include "web/TWebResponse.h"
+
+#include <asio.hpp>
+
+#include <array>
+#include <chrono>
+#include <ctime>
+
+namespace qz {
+
+using asio::ip::tcp;
+
+struct WebBridge::Impl {
+    asio::io_context io;
+};
+
+struct WebBridge::Listener {
+    explicit Listener(asio::io_context& io) : acceptor(io) {}
+    tcp::acceptor acceptor;
+    std::thread thread;
+};
+
+struct WebBridge::Connection {
+    explicit Connection(tcp::socket s) : socket(std::move(s)) {}
+    tcp::socket socket;
+    std::list<std::unique_ptr<Connection>>::iterator self;
+};
+
+namespace {
+
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kLingerBytes = 1 << 20;
+
+class SocketSource : public ByteSource {
+  public:
+    explicit SocketSource(tcp::socket& socket) : socket_(socket) {}
+    std::size_t readSome(char* buffer, std::size_t size) override {
+        asio::error_code error;
+        const std::size_t got = socket_.read_some(asio::buffer(buffer, size), error);
+        return error ? 0 : got;
+    }
+    bool pending() override {
+        asio::error_code error;
+        return socket_.available(error) > 0 && !error;
+    }
+
+  private:
+    tcp::socket& socket_;
+};
+
+[[noreturn]] void failToBind() {
+    throw Exception(kCouldNotBindError,
+                    QStringLiteral("Could not bind socket. Address and port are already in use."));
+}
+
+bool ipv6Available(asio::io_context& io) {
+    tcp::socket probe(io);
+    asio::error_code error;
+    probe.open(tcp::v6(), error);
+    return !error;
+}
+
+// The client may still be sending (a pipelined request, a body longer than announced): closing
+// with unread bytes makes the kernel reset the connection and the reply can be lost. So the
+// sending side is shut first and what arrives is read and dropped for a short while.
+void lingeringClose(tcp::socket& socket) {
+    asio::error_code error;
+    platform::ShutdownSend(socket.native_handle());
+    const auto deadline = std::chrono::steady_clock::now() + kLingerTime;
+    std::size_t drained = 0;
+    std::array<char, 4096> scratch;
+    while (drained < kLingerBytes) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 ||
+            !platform::WaitReadable(socket.native_handle(), static_cast<int>(left.count()))) {
+            break;
+        }
+        const std::size_t got = socket.read_some(asio::buffer(scratch), error);
+        if (error || got == 0) {
+            break;
+        }
+        drained += got;
+    }
+}
+
+void sendAll(tcp::socket& socket, std::string_view head, std::string_view body) {
+    asio::error_code error;
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(head.data(), head.size()),
+                                                    asio::buffer(body.data(), body.size())};
+    asio::write(socket, buffers, error);
+}
+
+}  // namespace
+
+WebBridge::WebBridge(ServiceContext& context)
+    : context_(context), impl_(std::make_unique<Impl>()) {}
+
+WebBridge::~WebBridge() {
+    deactivate();
+}
+
+void WebBridge::setActive(bool active) {
+    if (active == active_.load()) {
+        return;
+    }
+    if (active) {
+        activate();
+    } else {
+        deactivate();
+    }
+}
+
+std::vector<std::uint16_t> WebBridge::listeningPorts() const {
+    std::vector<std::uint16_t> ports;
+    for (const auto& listener : listeners_) {
+        asio::error_code error;
+        const auto endpoint = listener->acceptor.local_endpoint(error);
+        ports.push_back(error ? 0 : endpoint.port());
+    }
+    return ports;
+}
+
+int WebBridge::connectionCount() const {
+    std::lock_guard lock(connectionsMutex_);
+    return static_cast<int>(connections_.size());
+}
+
+void WebBridge::activate() {
+    if (bindings_.empty()) {
+        bindings_.push_back(Binding{"0.0.0.0", 4, defaultPort_});
+        if (ipv6Available(impl_->io)) {
+            bindings_.push_back(Binding{"::", 6, defaultPort_});
+        }
+    }
+
+    std::vector<std::unique_ptr<Listener>> listeners;
+    for (const Binding& binding : bindings_) {
+        auto listener = std::make_unique<Listener>(impl_->io);
+        asio::error_code error;
+        const tcp protocol = binding.ipVersion == 6 ? tcp::v6() : tcp::v4();
+        const asio::ip::address address = asio::ip::make_address(binding.address, error);
+        if (!error) {
+            listener->acceptor.open(protocol, error);
+        }
+        if (!error) {
+            platform::PrepareListenerAddressReuse(listener->acceptor.native_handle());
+            if (binding.ipVersion == 6) {
+                // The IPv4 binding owns the port's IPv4 side.
+                listener->acceptor.set_option(asio::ip::v6_only(true), error);
+            }
+            listener->acceptor.bind(tcp::endpoint(address, binding.port), error);
+        }
+        if (error) {
+            failToBind();  // the listeners made so far close as they go out of scope
+        }
+        listeners.push_back(std::move(listener));
+    }
+    for (auto& listener : listeners) {
+        asio::error_code error;
+        listener->acceptor.listen(ListenQueue, error);
+        if (error) {
+            failToBind();
+        }
+    }
+
+    listeners_ = std::move(listeners);
+    active_ = true;
+    for (auto& listener : listeners_) {
+        Listener& l = *listener;
+        l.thread = std::thread([this, &l] {
+            platform::RaiseCurrentThreadPriority();
+            acceptLoop(l);
+        });
+    }
+}
+
+void WebBridge::deactivate() {
+    if (!active_.exchange(false)) {
+        return;
+    }
+    for (auto& listener : listeners_) {
+        platform::InterruptSocket(listener->acceptor.native_handle());
+        if (listener->thread.joinable()) {
+            listener->thread.join();
+        }
+        asio::error_code error;
+        listener->acceptor.close(error);
+    }
+    listeners_.clear();
+
+    std::unique_lock lock(connectionsMutex_);
+    for (auto& connection : connections_) {
+        platform::InterruptSocket(connection->socket.native_handle());
+    }
+    // A handler that is running goes on to its end; its thread then ends on its own.
+    while (!connections_.empty()) {
+        connectionsEnded_.wait_for(lock, std::chrono::milliseconds(500));
+    }
+}
+
+void WebBridge::acceptLoop(Listener& listener) {
+    while (active_.load()) {
+        asio::error_code error;
+        tcp::socket socket = listener.acceptor.accept(error);
+        if (!active_.load()) {
+            break;
+        }
+        if (error) {
+            // Out of descriptors or memory, or an aborted handshake: try again shortly.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        Connection* connection = nullptr;
+        try {
+            std::lock_guard lock(connectionsMutex_);
+            connections_.push_back(std::make_unique<Connection>(std::move(socket)));
+            connection = connections_.back().get();
+            connection->self = std::prev(connections_.end());
+        } catch (...) {
+            continue;  // the socket closes with its owner
+        }
+        try {
+            std::thread([this, connection] { serve(*connection); }).detach();
+        } catch (...) {
+            // No thread for it: this connection is closed, the server goes on.
+            std::lock_guard lock(connectionsMutex_);
+            asio::error_code ignored;
+            connection->socket.close(ignored);
+            connections_.erase(connection->self);
+            connectionsEnded_.notify_all();
+        }
+    }
+}
+
+void WebBridge::serve(Connection& connection) {
+    tcp::socket& socket = connection.socket;
+    try {
+        SocketSource source(socket);
+        ByteReader in(source);
+        RequestOutcome outcome =
+            ReadRequest(in, [&socket](std::string_view interim) { sendAll(socket, interim, {}); });
+        if (outcome.kind == RequestOutcome::Kind::Refuse) {
+            sendAll(socket, ReplyHead(outcome.status, {}, 0, std::time(nullptr)), {});
+            lingeringClose(socket);
+        } else if (outcome.kind == RequestOutcome::Kind::Request) {
+            const TWebRequest& request = *outcome.request;
+            TWebResponse response;
+            WebRequestHandler()->HandleRequest(context_, request, response);
+            if (!response.content().empty() && response.ContentType().empty()) {
+                response.setContentType("text/html; charset=UTF-8");
+            }
+            const std::string head = ReplyHead(response.StatusCode(), response.ContentType(),
+                                               response.content().size(), std::time(nullptr));
+            const bool withBody = request.method() != "HEAD";
+            sendAll(socket, head, withBody ? std::string_view(response.content()) : "");
+            lingeringClose(socket);
+        }
+    } catch (...) {
+        // Whatever went wrong, only this connection ends.
+    }
+
+    std::lock_guard lock(connectionsMutex_);
+    asio::error_code ignored;
+    socket.close(ignored);
+    connections_.erase(connection.self);
+    connectionsEnded_.notify_all();
+}
+
+}  // namespace qz

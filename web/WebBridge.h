@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qz {
+
+class ServiceContext;
+
+// The HTTP server component (FBridge): listens on its bindings, gives every connection a thread
+// of its own, reads its one request, hands it to the web request handler and sends the reply.
+class WebBridge {
+public:
+    struct Binding {
+        std::string address;  // "0.0.0.0", "::", "127.0.0.1", ...
+        int ipVersion = 4;    // 4 or 6
+        std::uint16_t port = 0;
+    };
+
+    static constexpr int ListenQueue = 15;
+
+    explicit WebBridge(ServiceContext& context);
+    ~WebBridge();
+    WebBridge(const WebBridge&) = delete;
+    WebBridge& operator=(const WebBridge&) = delete;
+
+    std::vector<Binding>& Bindings() { return bindings_; }
+    std::uint16_t DefaultPort() const { return defaultPort_; }
+    void setDefaultPort(std::uint16_t port) { defaultPort_ = port; }
+
+    bool Active() const { return active_.load(); }
+    // true: binds every binding (all IPv4 and IPv6 addresses on DefaultPort when there are none)
+    // and starts listening; fails with "Could not bind socket. Address and port are already in
+    // use." leaving the server inactive. false: closes the listeners and every open connection
+    // and waits until every connection thread has ended.
+    void setActive(bool active);
+
+    // The ports the listeners were bound to, in binding order (tests bind port 0).
+    std::vector<std::uint16_t> listeningPorts() const;
+    // Connections whose threads have not ended yet.
+    int connectionCount() const;
+
+private:
+    struct Impl;
+    struct Listener;
+    struct Connection;
+
+    void activate();
+    void deactivate();
+    void acceptLoop(Listener& listener);
+    void serve(Connection& connection);
+
+    ServiceContext& context_;
+    std::vector<Binding> bindings_;
+    std::uint16_t defaultPort_ = 80;
+    std::atomic<bool> active_{false};
+    std::unique_ptr<Impl> impl_;
+    std::vector<std::unique_ptr<Listener>> listeners_;
+
+    mutable std::mutex connectionsMutex_;
+    std::condition_variable connectionsEnded_;
+    std::list<std::unique_ptr<Connection>> connections_;
+};
+
+}  // namespace qz
