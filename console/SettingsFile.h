@@ -45,8 +45,10 @@ struct WebServiceSettings {
 // Reads the file at `path`. A missing or unreadable file gives the defaults, without a message.
 StoredSettings ReadSettings(const QString& path);
 
-// Writes the eight [WebServis] keys, leaving every other line of the file as it was. Fails with
-// "Unable to write to .\Velkor.INI" (class EIniFileException).
+// Writes the eight [WebServis] keys, leaving every other line of the file as it was. The keys reach
+// the disk together or not at all: a failed write leaves the old file whole. Fails with
+// "Unable to write to .\Velkor.INI" (class EIniFileException), whatever `path` is; also when the
+// file is there but cannot be read, rather than replace what the ERP keeps in it.
 void WriteINI(const QString& path, const WebServiceSettings& values);
 
 }  // namespace qz
