@@ -56,6 +56,11 @@ void RawHttpClient::send(const std::string& bytes) {
     asio::write(socket_, asio::buffer(bytes), error);
 }
 
+void RawHttpClient::stopSending() {
+    asio::error_code error;
+    socket_.shutdown(tcp::socket::shutdown_send, error);
+}
+
 RawReply RawHttpClient::readAll(std::chrono::milliseconds timeout) {
     RawReply reply;
     const auto deadline = std::chrono::steady_clock::now() + timeout;

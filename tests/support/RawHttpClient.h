@@ -30,6 +30,8 @@ public:
     explicit RawHttpClient(std::uint16_t port, const std::string& address = "127.0.0.1");
 
     void send(const std::string& bytes);
+    // Shuts the client's sending side: the server reads the end of the connection.
+    void stopSending();
     // Reads until the server closes or `timeout` passes.
     RawReply readAll(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Reads until `marker` has arrived (or the time is up); returns what arrived so far.

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian packages), prepares the Turkish locale the tests use, then
+# configures and builds into build/. Sourced by run.sh and test.sh; safe to run again.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${QZ_BUILD_DIR:-$here/build}"
+build_type="${QZ_BUILD_TYPE:-RelWithDebInfo}"
+
+packages=(
+    build-essential cmake pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libasio-dev unixodbc unixodbc-dev tdsodbc odbc-postgresql libsqliteodbc
+    libsqlite3-dev sqlite3 zlib1g-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    postgresql locales
+    xvfb xauth
+)
+if [ "${QZ_WITH_BENCH_TOOLS:-0}" = 1 ]; then
+    packages+=(nginx-light wrk)
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" != 0 ]; then
+    sudo_cmd=(sudo)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" </dev/null
+fi
+
+# Installing nginx may start it on port 80 where a service manager runs; we start our own.
+if [ ${#missing[@]} -gt 0 ] && printf '%s\n' "${missing[@]}" | grep -q '^nginx'; then
+    "${sudo_cmd[@]}" service nginx stop >/dev/null 2>&1 || true
+fi
+
+if ! locale -a 2>/dev/null | grep -qi '^tr_TR\.utf-\?8$'; then
+    echo "Generating the tr_TR.UTF-8 locale"
+    "${sudo_cmd[@]}" localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
+fi
+
+cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" ${QZ_CMAKE_ARGS:-} >/dev/null
+cmake --build "$build_dir" -j"$(nproc)"
