@@ -1,0 +1,131 @@
+#include "base/DecimalSeparator.h"
+
+#include <QString>
+#include <QStringDecoder>
+
+#include <atomic>
+#include <forward_list>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cstdlib>
+#include <memory>
+#include <type_traits>
+#endif
+
+namespace qz {
+namespace {
+
+constexpr const char* kFallbackSeparator = ".";
+
+// Readers take the current text without a lock. Each distinct separator is stored once and never
+// freed, so a reference handed out stays valid while another thread switches to a new one; the
+// set holds only the few separators this process ever saw.
+class SeparatorStore {
+  public:
+    const std::string& current() const noexcept {
+        return *current_.load(std::memory_order_acquire);
+    }
+
+    void set(std::string separator) {
+        const std::lock_guard lock(mutex_);
+        const std::string_view wanted =
+            separator.empty() ? std::string_view(kFallbackSeparator) : separator;
+        for (const std::string& known : known_) {
+            if (known == wanted) {
+                current_.store(&known, std::memory_order_release);
+                return;
+            }
+        }
+        known_.emplace_front(wanted);
+        current_.store(&known_.front(), std::memory_order_release);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::forward_list<std::string> known_{kFallbackSeparator};
+    std::atomic<const std::string*> current_{&known_.front()};
+};
+
+SeparatorStore& Store() {
+    static SeparatorStore store;
+    return store;
+}
+
+#ifdef _WIN32
+
+std::string RegionalDecimalSeparator() {
+    // LOCALE_SDECIMAL holds at most three characters and the terminator.
+    wchar_t buffer[8] = {};
+    const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer,
+                                       static_cast<int>(sizeof buffer / sizeof buffer[0]));
+    if (length <= 1) {
+        return kFallbackSeparator;
+    }
+    return QString::fromWCharArray(buffer, length - 1).toStdString();
+}
+
+#else
+
+bool IsUtf8(const std::string& text) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(QByteArrayView(text.data(), text.size()));
+    return !decoder.hasError();
+}
+
+// The locale that the environment names for numbers, in the order the C library itself honours.
+std::string NumericLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            return value;
+        }
+    }
+    return "C";
+}
+
+struct LocaleRelease {
+    void operator()(std::remove_pointer_t<locale_t>* locale) const noexcept { freelocale(locale); }
+};
+using LocaleHandle = std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleRelease>;
+
+std::string RegionalDecimalSeparator() {
+    // A locale object of our own: setlocale would change number handling for every thread.
+    const LocaleHandle locale(
+        newlocale(LC_NUMERIC_MASK, NumericLocaleName().c_str(), static_cast<locale_t>(nullptr)));
+    if (!locale) {
+        return kFallbackSeparator;
+    }
+    const char* radix = nl_langinfo_l(RADIXCHAR, locale.get());
+    std::string separator = radix != nullptr ? radix : "";
+    // A locale in a legacy code page may deliver a byte that is no UTF-8 text.
+    if (separator.empty() || !IsUtf8(separator)) {
+        return kFallbackSeparator;
+    }
+    return separator;
+}
+
+#endif
+
+}  // namespace
+
+const std::string& DecimalSeparator() {
+    return Store().current();
+}
+
+void LoadDecimalSeparator() {
+    Store().set(RegionalDecimalSeparator());
+}
+
+void SetDecimalSeparator(std::string separator) {
+    Store().set(std::move(separator));
+}
+
+}  // namespace qz

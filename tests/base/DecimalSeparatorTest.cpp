@@ -1,0 +1,142 @@
+#include "base/DecimalSeparator.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <locale.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <optional>
+#endif
+
+namespace qz {
+namespace {
+
+TEST(DecimalSeparatorStoreTest, EmptySeparatorStandsForPoint) {
+    SetDecimalSeparator(",");
+    SetDecimalSeparator("");
+    EXPECT_EQ(DecimalSeparator(), ".");
+}
+
+// Readers never see anything but a whole separator while another thread keeps switching it, and
+// a reference taken before a switch still reads its old text.
+TEST(DecimalSeparatorStoreTest, ReadersSeeWholeSeparatorsWhileItChanges) {
+    SetDecimalSeparator(",");
+    const std::string& before = DecimalSeparator();
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                const std::string& s = DecimalSeparator();
+                if (s != "," && s != "." && s != "\xD9\xAB") {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    const char* separators[] = {".", ",", "\xD9\xAB"};
+    for (int i = 0; i < 20000; ++i) {
+        SetDecimalSeparator(separators[i % 3]);
+    }
+    stop = true;
+    for (std::thread& t : readers) {
+        t.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(before, ",");
+    SetDecimalSeparator(".");
+}
+
+#ifndef _WIN32
+
+// On POSIX systems the environment names the locale. The fixture puts the environment and the
+// separator back as they were.
+constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
+
+class DecimalSeparatorEnvironmentTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : kLocaleVariables) {
+            const char* value = std::getenv(name);
+            saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    void TearDown() override {
+        for (std::size_t i = 0; i < saved_.size(); ++i) {
+            SetVariable(kLocaleVariables[i], saved_[i] ? saved_[i]->c_str() : "");
+        }
+        SetDecimalSeparator(".");
+    }
+    // An empty value removes the variable.
+    static void SetVariable(const char* name, const char* value) {
+        if (*value == '\0') {
+            unsetenv(name);
+        } else {
+            setenv(name, value, 1);
+        }
+    }
+
+  private:
+    std::vector<std::optional<std::string>> saved_;
+};
+
+bool TurkishLocaleInstalled() {
+    const locale_t locale =
+        newlocale(LC_NUMERIC_MASK, "tr_TR.UTF-8", static_cast<locale_t>(nullptr));
+    if (!locale) {
+        return false;
+    }
+    freelocale(locale);
+    return true;
+}
+
+TEST_F(DecimalSeparatorEnvironmentTest, FollowsTheNumericLocale) {
+    ASSERT_TRUE(TurkishLocaleInstalled())
+        << "the tr_TR.UTF-8 locale is missing: localedef -i tr_TR -f UTF-8 tr_TR.UTF-8";
+    const struct {
+        const char* lcAll;
+        const char* lcNumeric;
+        const char* lang;
+        const char* separator;
+    } cases[] = {
+        {"tr_TR.UTF-8", "", "", ","},
+        {"C", "", "", "."},
+        {"", "tr_TR.UTF-8", "", ","},
+        {"", "", "tr_TR.UTF-8", ","},
+        // LC_ALL before LC_NUMERIC before LANG.
+        {"C", "tr_TR.UTF-8", "", "."},
+        {"tr_TR.UTF-8", "C", "C", ","},
+        {"", "C", "tr_TR.UTF-8", "."},
+        // Unknown or absent: the point.
+        {"xx_YY.UTF-8", "", "", "."},
+        {"", "", "", "."},
+    };
+    const std::string processLocale = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string processPoint = std::localeconv()->decimal_point;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "LC_ALL=" << c.lcAll << " LC_NUMERIC=" << c.lcNumeric
+                                        << " LANG=" << c.lang);
+        // Start from the other answer, so that a load that changes nothing is noticed.
+        SetDecimalSeparator(std::string(c.separator) == "," ? "." : ",");
+        SetVariable("LC_ALL", c.lcAll);
+        SetVariable("LC_NUMERIC", c.lcNumeric);
+        SetVariable("LANG", c.lang);
+        LoadDecimalSeparator();
+        EXPECT_EQ(DecimalSeparator(), c.separator);
+        EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), processLocale);
+        EXPECT_EQ(std::localeconv()->decimal_point, processPoint);
+    }
+}
+
+#endif
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,144 @@
+#include "web/FloatText.h"
+
+#include "base/DecimalSeparator.h"
+#include "base/Exception.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+namespace qz {
+namespace {
+
+[[noreturn]] void ThrowNotAFloat(std::string_view text) {
+    throw Exception(
+        kConvertError,
+        FormatMessage(QStringLiteral("'%s' is not a valid floating point value"),
+                      {QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))}));
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Powers of ten are counted up to here and no further, so that counting cannot overflow; no text
+// is long enough for its digits to bring such a power back into range.
+constexpr std::int64_t kPowerClamp = 1'000'000'000'000'000;
+// Far beyond the decimal exponents that long double holds (about 4932 and -4951).
+constexpr std::int64_t kExponentLimit = 100000;
+
+}  // namespace
+
+long double ParseFloatText(std::string_view text) {
+    return ParseFloatText(text, DecimalSeparator());
+}
+
+long double ParseFloatText(std::string_view text, std::string_view separator) {
+    if (separator.empty()) {
+        separator = ".";
+    }
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n && text[i] == ' ') {
+        ++i;
+    }
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+
+    // Significant digits without leading zeros; value = 0.<digits> x 10^pointPosition.
+    std::string digits;
+    std::int64_t pointPosition = 0;
+    bool anyDigit = false;
+    bool separatorSeen = false;
+    while (i < n) {
+        if (IsDigit(text[i])) {
+            anyDigit = true;
+            if (digits.empty() && text[i] == '0') {
+                if (separatorSeen) {
+                    --pointPosition;
+                }
+            } else {
+                digits += text[i];
+                if (!separatorSeen) {
+                    ++pointPosition;
+                }
+            }
+            ++i;
+        } else if (!separatorSeen && text.substr(i, separator.size()) == separator) {
+            separatorSeen = true;
+            i += separator.size();
+        } else {
+            break;
+        }
+    }
+    if (!anyDigit) {
+        ThrowNotAFloat(text);
+    }
+
+    std::int64_t power = 0;
+    if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        bool powerNegative = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) {
+            powerNegative = text[i] == '-';
+            ++i;
+        }
+        if (i >= n || !IsDigit(text[i])) {
+            ThrowNotAFloat(text);
+        }
+        while (i < n && IsDigit(text[i])) {
+            if (power < kPowerClamp) {
+                power = power * 10 + (text[i] - '0');
+            }
+            ++i;
+        }
+        if (powerNegative) {
+            power = -power;
+        }
+    }
+    while (i < n && text[i] == ' ') {
+        ++i;
+    }
+    if (i != n) {
+        ThrowNotAFloat(text);
+    }
+
+    if (digits.empty()) {
+        return negative ? -0.0L : 0.0L;
+    }
+    const std::int64_t exponent = pointPosition + power;
+    if (exponent > kExponentLimit) {
+        ThrowNotAFloat(text);
+    }
+    if (exponent < -kExponentLimit) {
+        return negative ? -0.0L : 0.0L;
+    }
+    // One correctly rounded conversion of all digits: "0.<digits>e<exponent>".
+    std::string canonical = "0.";
+    canonical += digits;
+    canonical += 'e';
+    char buffer[24];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, exponent);
+    canonical.append(buffer, written.ptr);
+
+    long double value = 0;
+    const auto result =
+        std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small for long double: the nearest value is zero.
+        if (exponent < 0) {
+            return negative ? -0.0L : 0.0L;
+        }
+        ThrowNotAFloat(text);
+    }
+    if (result.ec != std::errc() || result.ptr != canonical.data() + canonical.size()) {
+        ThrowNotAFloat(text);
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace qz
