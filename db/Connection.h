@@ -1,13 +1,17 @@
 #pragma once
 
+#include "db/DatabaseError.h"
+
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace qz::db {
 
 class Engine;
+class Query;
 
 // What an opening uses: the live settings' values at the moment Baglan ran.
 struct ConnectionSettings {
@@ -19,7 +23,7 @@ struct ConnectionSettings {
 
 // The one database connection (ADOConnection1).
 class Connection {
-public:
+  public:
     Connection();
     ~Connection();
     Connection(const Connection&) = delete;
@@ -36,22 +40,45 @@ public:
 
     bool connected() const;
 
-    // Opens with the settings last set. Fails with the driver's own message.
+    // Opens with the settings last set; nothing when open already. Fails with the driver's own
+    // message.
     void open();
-    // Makes "QZ_" + company the current database. Fails with the server's message.
+    // Makes "QZ_" + company the current database, opening first when closed. Fails with the
+    // server's message; until a selection succeeds every use of the connection tries it again,
+    // so that no statement runs in the login's default database.
     void selectCompanyDatabase();
-    // Closes; nothing when not open.
+    // Closes; nothing when not open. Results still open on queries are dropped first.
     void close();
 
-    // The open engine, opening (and selecting the company database) first when closed.
+    // The open engine, opening and selecting the company database first when that is not done.
     Engine& engine();
 
-private:
+    // Runs `work` (a use of the engine). When it fails because the link to the server is lost,
+    // the connection closes before the failure passes on, so that the next use opens it again.
+    template <class Work>
+    decltype(auto) guarded(Work&& work) {
+        try {
+            return std::forward<Work>(work)();
+        } catch (const DatabaseError& e) {
+            if (e.linkLost()) {
+                close();
+            }
+            throw;
+        }
+    }
+
+  private:
+    friend class Query;
+    void attach(Query* query);
+    void detach(Query* query);
+    void dropResults();
+
     std::unique_ptr<Engine> engine_;
     ConnectionSettings settings_;
     bool companySelected_ = false;
     std::function<void()> onConnectComplete_;
     std::function<void()> onDisconnect_;
+    std::vector<Query*> queries_;
 };
 
 }  // namespace qz::db

@@ -1,0 +1,224 @@
+#include "db/ConnectionString.h"
+
+#include "base/Exception.h"
+#include "db/DatabaseError.h"
+
+#include <charconv>
+
+namespace qz::db {
+namespace {
+
+const QString kFreeTdsDriver = QStringLiteral("FreeTDS");
+const QString kDriver18 = QStringLiteral("ODBC Driver 18 for SQL Server");
+
+bool StartsWithCaseless(const QString& text, QLatin1StringView prefix) {
+    return text.startsWith(prefix, Qt::CaseInsensitive);
+}
+
+bool NeedsBraces(const QString& value) {
+    if (value.contains(u';') || value.contains(u'{') || value.contains(u'}')) {
+        return true;
+    }
+    return !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+}
+
+QString Attribute(OdbcQuoting quoting, const QString& key, const QString& value) {
+    return key + u'=' + OdbcValue(quoting, key, value) + u';';
+}
+
+// The value of `key` in a connection string, read the way Microsoft's parser does.
+QString FindAttribute(const QString& connection, QStringView key) {
+    qsizetype i = 0;
+    const qsizetype n = connection.size();
+    while (i < n) {
+        const qsizetype equals = connection.indexOf(u'=', i);
+        if (equals < 0) {
+            break;
+        }
+        const QString name = connection.mid(i, equals - i).trimmed();
+        qsizetype j = equals + 1;
+        QString value;
+        if (j < n && connection[j] == u'{') {
+            ++j;
+            while (j < n) {
+                if (connection[j] == u'}') {
+                    if (j + 1 < n && connection[j + 1] == u'}') {
+                        value += u'}';
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                value += connection[j++];
+            }
+            const qsizetype semicolon = connection.indexOf(u';', j);
+            j = semicolon < 0 ? n : semicolon + 1;
+        } else {
+            const qsizetype semicolon = connection.indexOf(u';', j);
+            const qsizetype end = semicolon < 0 ? n : semicolon;
+            value = connection.mid(j, end - j);
+            j = end + 1;
+        }
+        if (name.compare(key, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+        i = j;
+    }
+    return {};
+}
+
+OdbcQuoting QuotingOfDriver(const QString& driver) {
+    return driver.contains(QLatin1StringView("freetds"), Qt::CaseInsensitive) ||
+                   driver.contains(QLatin1StringView("tdsodbc"), Qt::CaseInsensitive)
+               ? OdbcQuoting::FreeTds
+               : OdbcQuoting::Microsoft;
+}
+
+int ParsePort(const QString& text, const QString& server) {
+    const std::string digits = text.trimmed().toStdString();
+    int port = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        port < 1 || port > 65535) {
+        throw DatabaseError(
+            kDatabaseError,
+            FormatMessage(QStringLiteral("The port of the SQL server \"%s\" is not a number from "
+                                         "1 to 65535"),
+                          {server}));
+    }
+    return port;
+}
+
+}  // namespace
+
+ServerSetting ParseServerSetting(const QString& server) {
+    if (StartsWithCaseless(server, QLatin1StringView("sqlite:"))) {
+        return {ServerSetting::Kind::Sqlite, server.mid(7)};
+    }
+    if (StartsWithCaseless(server, QLatin1StringView("odbc:"))) {
+        return {ServerSetting::Kind::Odbc, server.mid(5)};
+    }
+    return {ServerSetting::Kind::SqlServer, server};
+}
+
+QString OdbcValue(OdbcQuoting quoting, const QString& key, const QString& value) {
+    if (!NeedsBraces(value)) {
+        return value;
+    }
+    if (quoting == OdbcQuoting::FreeTds) {
+        if (value.contains(QLatin1StringView("};"))) {
+            throw DatabaseError(
+                kDatabaseError,
+                FormatMessage(QStringLiteral("The FreeTDS driver cannot take a %s value that "
+                                             "contains \"};\""),
+                              {key}));
+        }
+        return u'{' + value + u'}';
+    }
+    QString doubled = value;
+    doubled.replace(u'}', QLatin1StringView("}}"));
+    return u'{' + doubled + u'}';
+}
+
+QString OdbcConnectionString(const QString& given, const QString& user, const QString& password) {
+    const OdbcQuoting quoting = QuotingOfDriver(FindAttribute(given, u"Driver"));
+    QString out = given;
+    if ((!user.isEmpty() || !password.isEmpty()) && !out.isEmpty() && !out.endsWith(u';')) {
+        out += u';';
+    }
+    if (!user.isEmpty()) {
+        out += Attribute(quoting, QStringLiteral("UID"), user);
+    }
+    if (!password.isEmpty()) {
+        out += Attribute(quoting, QStringLiteral("PWD"), password);
+    }
+    return out;
+}
+
+const QStringList& SqlServerDrivers() {
+    static const QStringList drivers = {kDriver18, QStringLiteral("ODBC Driver 17 for SQL Server"),
+                                        kFreeTdsDriver, QStringLiteral("SQL Server")};
+    return drivers;
+}
+
+QString ChooseSqlServerDriver(const QStringList& installed) {
+    for (const QString& driver : SqlServerDrivers()) {
+        if (installed.contains(driver, Qt::CaseInsensitive)) {
+            return driver;
+        }
+    }
+    return {};
+}
+
+SqlServerAddress SplitSqlServerAddress(const QString& server) {
+    QString rest = server.trimmed();
+    if (StartsWithCaseless(rest, QLatin1StringView("tcp:"))) {
+        rest = rest.mid(4).trimmed();
+    }
+    SqlServerAddress address;
+    const qsizetype comma = rest.indexOf(u',');
+    if (comma >= 0) {
+        address.port = ParsePort(rest.mid(comma + 1), server);
+        rest = rest.left(comma).trimmed();
+    }
+    const qsizetype backslash = rest.indexOf(u'\\');
+    if (backslash >= 0) {
+        // With a port given the instance name is not needed to find the server.
+        if (address.port == 0) {
+            address.instance = rest.mid(backslash + 1).trimmed();
+        }
+        rest = rest.left(backslash).trimmed();
+    }
+    if (rest.isEmpty() || rest == QLatin1StringView(".") ||
+        rest.compare(QLatin1StringView("(local)"), Qt::CaseInsensitive) == 0) {
+        rest = QStringLiteral("localhost");
+    }
+    address.host = rest;
+    if (address.port == 0 && address.instance.isEmpty()) {
+        address.port = 1433;
+    }
+    return address;
+}
+
+QString SqlServerConnectionString(const QString& driver, const ConnectionSettings& settings) {
+    const OdbcQuoting quoting = QuotingOfDriver(driver);
+    QString out = QStringLiteral("Driver={") + driver + QStringLiteral("};");
+    if (quoting == OdbcQuoting::FreeTds) {
+        const SqlServerAddress address = SplitSqlServerAddress(settings.server);
+        const QString host =
+            address.instance.isEmpty() ? address.host : address.host + u'\\' + address.instance;
+        out += Attribute(quoting, QStringLiteral("Server"), host);
+        if (address.port != 0) {
+            char digits[8];
+            const auto end = std::to_chars(digits, digits + sizeof digits, address.port).ptr;
+            out += QStringLiteral("Port=") + QString::fromLatin1(digits, end - digits) + u';';
+        }
+    } else {
+        out += Attribute(quoting, QStringLiteral("Server"), settings.server);
+    }
+    if (settings.user.isEmpty()) {
+        out += QStringLiteral("Trusted_Connection=yes;");
+    } else {
+        out += Attribute(quoting, QStringLiteral("UID"), settings.user);
+        out += Attribute(quoting, QStringLiteral("PWD"), settings.password);
+    }
+    if (quoting == OdbcQuoting::FreeTds) {
+        // Turkish letters both ways: UTF-8 to the application, protocol 7.4 to the server.
+        out += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
+    } else if (driver.compare(kDriver18, Qt::CaseInsensitive) == 0) {
+        // Driver 18 requires encryption by default and then refuses self-signed certificates,
+        // which the servers this runs against mostly have. An installer who wants encryption
+        // with certificate checks writes an "odbc:" setting with Encrypt=yes.
+        out += QStringLiteral("Encrypt=no;");
+    }
+    return out;
+}
+
+QString UseStatement(const QString& company) {
+    QString name = QStringLiteral("QZ_") + company;
+    name.replace(u']', QLatin1StringView("]]"));
+    return QStringLiteral("USE [") + name + u']';
+}
+
+}  // namespace qz::db
