@@ -39,6 +39,8 @@ class Connection {
     void setSettings(ConnectionSettings settings);
 
     bool connected() const;
+    // Open and standing on the company database.
+    bool companySelected() const { return connected() && companySelected_; }
 
     // Opens with the settings last set; nothing when open already. Fails with the driver's own
     // message.

@@ -68,7 +68,13 @@ void Query::next() {
         s.hasRow = false;
         return;
     }
-    s.hasRow = connection_.guarded([&] { return s.cursor->fetch(s.row); });
+    try {
+        s.hasRow = connection_.guarded([&] { return s.cursor->fetch(s.row); });
+    } catch (...) {
+        // A row set that failed half-way is of no further use; drop it with what it holds.
+        s.closeResult();
+        throw;
+    }
     if (!s.hasRow) {
         // Past the last row nothing stays pending on the server; the fields stay known.
         s.cursor.reset();

@@ -1,0 +1,269 @@
+#include "EnginePeer.h"
+
+#include "db/Query.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#ifndef QZ_PG_STATE_FILE
+#error QZ_PG_STATE_FILE must name the state file of the PostgreSQL fixture
+#endif
+#ifndef QZ_PG_FIXTURE_SCRIPT
+#error QZ_PG_FIXTURE_SCRIPT must name the PostgreSQL fixture script
+#endif
+
+namespace qz::test {
+namespace {
+
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        out += c;
+        if (c == '\'') {
+            out += '\'';
+        }
+    }
+    return out + "'";
+}
+
+// The fixture rows, written once for every engine; `blobType` and `blob` are the engine's
+// binary column type and literal.
+std::vector<std::string> FixtureStatements(const std::string& blobType,
+                                           std::string (*blob)(const std::string&)) {
+    return {
+        "DROP TABLE IF EXISTS StokKart",
+        "CREATE TABLE StokKart (Kod VARCHAR(30), Aciklama VARCHAR(200), Fiyat1 DOUBLE PRECISION, "
+        "Birim VARCHAR(10), Kdv INTEGER, Resim " +
+            blobType + ")",
+        "INSERT INTO StokKart VALUES ('S001', " + Quoted(kTurkish) + ", 12.5, 'KG', 10, " +
+            blob(PictureBytes()) + ")",
+        "INSERT INTO StokKart VALUES ('S002', " + Quoted(kQuoted) + ", 2.25, 'ADET', 20, NULL)",
+        "INSERT INTO StokKart VALUES ('S003', NULL, NULL, NULL, NULL, NULL)",
+        "DROP TABLE IF EXISTS Sayilar",
+        "CREATE TABLE Sayilar (Sira INTEGER, Deger DOUBLE PRECISION, Metin VARCHAR(20))",
+        "INSERT INTO Sayilar VALUES (1, 2.5, '2.5'), (2, 3.5, '3.5'), (3, -2.5, '-2.5'), "
+        "(4, 0.5, '0.5'), (5, -0.5, '-0.5'), (6, 1.49, '1.49'), (7, 2.51, '2.51'), "
+        "(8, -3.5, '-3.5'), (9, 3000000000, '3000000000')",
+        "DROP TABLE IF EXISTS Uzun",
+        "CREATE TABLE Uzun (Metin TEXT, Veri " + blobType + ")",
+        "INSERT INTO Uzun VALUES (" + Quoted(LongText()) + ", " + blob(LongBytes()) + ")",
+    };
+}
+
+std::string SqliteBlob(const std::string& bytes) {
+    return "X'" + Hex(bytes) + "'";
+}
+std::string PostgresBlob(const std::string& bytes) {
+    return "decode('" + Hex(bytes) + "', 'hex')";
+}
+
+void WriteSqliteFile(const QString& path, const std::vector<std::string>& statements) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    if (rc != SQLITE_OK) {
+        throw std::runtime_error("cannot create " + path.toStdString());
+    }
+    for (const std::string& sql : statements) {
+        char* error = nullptr;
+        if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string message = error != nullptr ? error : "?";
+            sqlite3_free(error);
+            throw std::runtime_error(message + " in " + sql);
+        }
+    }
+}
+
+// The SQLite peers' folder, with QZ_TEST.sqlite holding the fixture rows.
+const QString& SqliteFolder() {
+    static QTemporaryDir folder;
+    static const bool written = [] {
+        WriteSqliteFile(QDir(folder.path()).filePath("QZ_TEST.sqlite"),
+                        FixtureStatements("BLOB", SqliteBlob));
+        return true;
+    }();
+    (void)written;
+    static const QString path = folder.path();
+    return path;
+}
+
+QString PostgresConnection(int port) {
+    char digits[8];
+    const auto end = std::to_chars(digits, digits + sizeof digits, port).ptr;
+    return QStringLiteral("odbc:Driver={PostgreSQL Unicode};Servername=127.0.0.1;Port=") +
+           QString::fromLatin1(digits, end - digits) + QStringLiteral(";Database=QZ_ADMIN");
+}
+
+bool RunFixtureScript(const QString& command) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral("sh"), {QStringLiteral(QZ_PG_FIXTURE_SCRIPT), command,
+                                         QStringLiteral(QZ_PG_STATE_FILE)});
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+}  // namespace
+
+std::string PeerName(Peer peer) {
+    switch (peer) {
+        case Peer::Sqlite:
+            return "Sqlite";
+        case Peer::SqliteOdbc:
+            return "SqliteOdbc";
+        case Peer::Postgres:
+            return "Postgres";
+    }
+    return "?";
+}
+
+std::string PictureBytes() {
+    std::string bytes = "\x89PNG\r\n\x1a\n";
+    for (int i = 0; i < 256; ++i) {
+        bytes += static_cast<char>(i);
+    }
+    return bytes;
+}
+
+std::string LongText() {
+    std::string text;
+    for (int i = 0; i < 12000; ++i) {
+        text += (i % 2 == 0) ? "ğ" : "a";
+    }
+    return text + "SON";
+}
+
+std::string LongBytes() {
+    std::string bytes(150000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    }
+    return bytes;
+}
+
+std::optional<PostgresServer> FixturePostgres(std::string& why) {
+    QFile file(QStringLiteral(QZ_PG_STATE_FILE));
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = "the PostgreSQL fixture is not running (no state file " +
+              std::string(QZ_PG_STATE_FILE) +
+              "); run the tests through ctest, whose fixture test db_postgres_start starts it";
+        return std::nullopt;
+    }
+    PostgresServer server;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0) {
+            continue;
+        }
+        const QByteArray key = line.left(equals);
+        const QByteArray value = line.mid(equals + 1);
+        if (key == "PORT") {
+            std::from_chars(value.constData(), value.constData() + value.size(), server.port);
+        } else if (key == "USER") {
+            server.user = QString::fromUtf8(value);
+        } else if (key == "PASSWORD") {
+            server.password = QString::fromUtf8(value);
+        }
+    }
+    if (server.port == 0) {
+        why = "the PostgreSQL fixture's state file names no port";
+        return std::nullopt;
+    }
+    return server;
+}
+
+bool PausePostgres() {
+    return RunFixtureScript(QStringLiteral("pause"));
+}
+bool ResumePostgres() {
+    return RunFixtureScript(QStringLiteral("resume"));
+}
+
+std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
+    PeerSetup setup;
+    switch (peer) {
+        case Peer::Sqlite:
+            setup.settings = {QStringLiteral("sqlite:") + SqliteFolder(), {}, {}, "TEST"};
+            setup.failing = {
+                QStringLiteral("sqlite:") + SqliteFolder() + "/missing", {}, {}, "TEST"};
+            setup.noRowSet = "PRAGMA cache_size = 2000";
+            setup.leadingNoRowSetThenSelect =
+                "PRAGMA cache_size = 2000; SELECT Kod FROM StokKart WHERE Kod = 'S001'";
+            return setup;
+        case Peer::SqliteOdbc:
+            setup.settings = {QStringLiteral("odbc:Driver=SQLite3;Database=") + SqliteFolder() +
+                                  "/QZ_TEST.sqlite",
+                              {},
+                              {},
+                              "TEST"};
+            setup.failing = {QStringLiteral("odbc:Driver=SQLite3;Database=") + SqliteFolder() +
+                                 "/missing/QZ_TEST.sqlite",
+                             {},
+                             {},
+                             "TEST"};
+            setup.noRowSet = "PRAGMA cache_size = 2000";
+            // The driver takes one statement at a time.
+            return setup;
+        case Peer::Postgres:
+            break;
+    }
+    const std::optional<PostgresServer> server = FixturePostgres(why);
+    if (!server) {
+        return std::nullopt;
+    }
+    setup.settings = {PostgresConnection(server->port), server->user, server->password, "TEST"};
+    setup.failingSecret = QStringLiteral("Yanlis;Parola}42");
+    setup.failing = {PostgresConnection(server->port), server->user, setup.failingSecret, "TEST"};
+    setup.noRowSet = "SET client_min_messages TO warning";
+    setup.leadingNoRowSetThenSelect =
+        "SET client_min_messages TO warning; SELECT Kod FROM StokKart WHERE Kod = 'S001'";
+    setup.foldsNames = true;
+    // Written once per process, through the layer under test.
+    static bool written = false;
+    if (!written) {
+        db::Database database;
+        try {
+            Baglan(database, setup.settings);
+            for (const std::string& sql : FixtureStatements("BYTEA", PostgresBlob)) {
+                database.ADOQuery1.setSql(sql);
+                database.ADOQuery1.execSql();
+            }
+        } catch (const std::exception& e) {
+            why = std::string("cannot write the PostgreSQL fixture rows: ") + e.what();
+            return std::nullopt;
+        }
+        written = true;
+    }
+    return setup;
+}
+
+void Baglan(db::Database& database, const db::ConnectionSettings& settings) {
+    std::lock_guard lock(database.QueryLock);
+    database.ADOConnection1.setSettings(settings);
+    database.ADOConnection1.open();
+    database.ADOQuery1.close();
+    database.ADOConnection1.selectCompanyDatabase();
+}
+
+}  // namespace qz::test

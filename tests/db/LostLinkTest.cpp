@@ -1,0 +1,107 @@
+#include "EnginePeer.h"
+
+#include "base/Exception.h"
+#include "db/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <asio.hpp>
+
+#include <chrono>
+
+namespace qz::test {
+namespace {
+
+// Stops the real PostgreSQL server under an open connection and starts it again.
+TEST(LostLinkTest, ServerRestartHealsWithoutTheOperator) {
+    std::string why;
+    const std::optional<PeerSetup> peer = SetUpPeer(Peer::Postgres, why);
+    ASSERT_TRUE(peer.has_value()) << why;
+
+    db::Database database;
+    int connectComplete = 0;
+    int disconnect = 0;
+    database.ADOConnection1.setOnConnectComplete([&] { ++connectComplete; });
+    database.ADOConnection1.setOnDisconnect([&] { ++disconnect; });
+    Baglan(database, peer->settings);
+    db::Query& query = database.ADOQuery1;
+    query.setSql("SELECT Kod FROM StokKart WHERE Kod = :k");
+    query.bindText("k", "S001");
+    query.open();
+    ASSERT_EQ(query.fieldByName("Kod").asString(), "S001");
+
+    ASSERT_TRUE(PausePostgres());
+    // Whatever happens below, the server runs again for the cases after this one.
+    struct Resume {
+        ~Resume() { ResumePostgres(); }
+    } resume;
+
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        query.setSql("SELECT Kod FROM StokKart WHERE Kod = 'S002'");
+        query.open();
+        ADD_FAILURE() << "a stopped server answered";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.className(), kProviderError);
+        EXPECT_FALSE(e.message().trimmed().isEmpty());
+        EXPECT_FALSE(e.message().contains(peer->settings.password)) << e.what();
+        std::cout << "stopped server: " << e.what() << "\n";
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_FALSE(database.ADOConnection1.connected()) << "the dead connection stayed open";
+    EXPECT_EQ(disconnect, 1);
+
+    // While the server is down every request tries to open again and fails with the message.
+    EXPECT_THROW(query.open(), Exception);
+    EXPECT_FALSE(database.ADOConnection1.connected());
+    EXPECT_EQ(connectComplete, 2);
+
+    ASSERT_TRUE(ResumePostgres());
+    query.setSql("SELECT Kod FROM StokKart WHERE Kod = :k");
+    query.bindText("k", "S002");
+    ASSERT_NO_THROW(query.open());
+    EXPECT_EQ(query.fieldByName("Kod").asString(), "S002");
+    EXPECT_TRUE(database.ADOConnection1.connected());
+    EXPECT_EQ(connectComplete, 3);
+}
+
+// A port on the loopback address that nothing listens on.
+int ClosedPort() {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
+    return acceptor.local_endpoint().port();
+}
+
+TEST(FreeTdsTest, RefusedConnectionCarriesTheDriversMessageWithoutThePassword) {
+    const int port = ClosedPort();
+    const QString password = QStringLiteral("Gizli;Parola}99");
+    const QString portText = QString::number(port);
+    const std::vector<db::ConnectionSettings> attempts = {
+        // A server as the operator writes it; FreeTDS is the one SQL Server driver here.
+        {"127.0.0.1," + portText, "sa", password, "01"},
+        {"odbc:Driver={FreeTDS};Server=127.0.0.1;Port=" + portText + ";TDS_Version=7.4", "sa",
+         password, "01"},
+    };
+    for (const db::ConnectionSettings& settings : attempts) {
+        db::Database database;
+        int connectComplete = 0;
+        database.ADOConnection1.setOnConnectComplete([&] { ++connectComplete; });
+        database.ADOConnection1.setSettings(settings);
+        try {
+            database.ADOConnection1.open();
+            ADD_FAILURE() << "a closed port accepted the login";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.className(), kProviderError);
+            EXPECT_FALSE(e.message().trimmed().isEmpty());
+            EXPECT_FALSE(e.message().contains(password)) << e.what();
+            EXPECT_FALSE(e.message().contains("Gizli")) << e.what();
+            EXPECT_FALSE(e.message().startsWith("[")) << e.what();
+            std::cout << settings.server.toStdString() << ": " << e.what() << "\n";
+        }
+        EXPECT_EQ(connectComplete, 1);
+        EXPECT_FALSE(database.ADOConnection1.connected());
+    }
+}
+
+}  // namespace
+}  // namespace qz::test
