@@ -8,7 +8,9 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 #include <cerrno>
@@ -24,6 +26,8 @@ void InterruptSocket(NativeSocket socket) {
 }
 
 void ShutdownSend(NativeSocket socket) { ::shutdown(static_cast<SOCKET>(socket), SD_SEND); }
+
+void CloseSocket(NativeSocket socket) { ::closesocket(static_cast<SOCKET>(socket)); }
 
 bool WaitReadable(NativeSocket socket, int milliseconds) {
     WSAPOLLFD fd{};
@@ -77,6 +81,8 @@ void InterruptSocket(NativeSocket socket) { ::shutdown(socket, SHUT_RDWR); }
 
 void ShutdownSend(NativeSocket socket) { ::shutdown(socket, SHUT_WR); }
 
+void CloseSocket(NativeSocket socket) { ::close(socket); }
+
 bool WaitReadable(NativeSocket socket, int milliseconds) {
     pollfd fd{};
     fd.fd = socket;
@@ -94,11 +100,11 @@ void PrepareListenerAddressReuse(NativeSocket socket) {
 }
 
 void RaiseCurrentThreadPriority() {
-    // Ordinary accounts cannot raise a thread above the default time-sharing priority; the
-    // listener only accepts, so the default is good enough there.
-    sched_param param{};
-    param.sched_priority = 0;
-    ::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &param);
+#ifdef __linux__
+    // The nice value is per thread on Linux. Only a privileged account may go below 0; for
+    // others this fails and the thread keeps the default priority.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -20);
+#endif
 }
 
 namespace {

@@ -16,6 +16,8 @@ using NativeSocket = int;
 // Wakes a thread blocked on the socket (accept or read) by shutting both directions down; the
 // owner still closes the socket itself.
 void InterruptSocket(NativeSocket socket);
+// Closes a socket that no socket object owns.
+void CloseSocket(NativeSocket socket);
 // Shuts the sending side down, so the peer reads the end of the reply.
 void ShutdownSend(NativeSocket socket);
 // Waits up to `milliseconds` for the socket to become readable (data or end); true when it did.

@@ -94,18 +94,20 @@ done
 rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 sleep 1
 idle_rss="$(rss_kib "$service_pid")"
-python3 - "$ours_port" "$service_pid" <<'PY' &
-import socket, sys, time
-socks = []
-for _ in range(1000):
-    s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
-    socks.append(s)
-time.sleep(4)
+# Opens 1000 connections that send nothing, holds them until told, then closes them.
+mkfifo "$work/go"
+python3 - "$ours_port" "$work/go" >"$work/holder.out" <<'PY' &
+import socket, sys
+socks = [socket.create_connection(("127.0.0.1", int(sys.argv[1]))) for _ in range(1000)]
+print("connected", flush=True)
+open(sys.argv[2]).read()
 PY
 holder=$!
-sleep 3
+for _ in $(seq 600); do grep -q connected "$work/holder.out" 2>/dev/null && break; sleep 0.1; done
+sleep 1
 held_rss="$(rss_kib "$service_pid")"
 threads="$(awk '/^Threads/ {print $2}' "/proc/$service_pid/status")"
+echo done >"$work/go"
 wait "$holder" || true
 echo
 echo "resident memory: idle $((idle_rss / 1024)) MiB, with 1000 idle connections $((held_rss / 1024)) MiB" \

@@ -2,7 +2,9 @@
 
 #include "base/Exception.h"
 #include "web/Pages.h"
+#include "web/TWebRequest.h"
 #include "web/TWebResponse.h"
+#include "web/ToplaSum.h"
 
 namespace qz {
 
@@ -32,9 +34,10 @@ namespace {
 }
 }  // namespace
 
-void TWebModule1::WebModule1toplaActAction(ServiceContext&, const TWebRequest&, TWebResponse&,
-                                           bool&) {
-    notAvailable("/topla");
+// The sum only: it touches no database, so it is answered even while the database is down.
+void TWebModule1::WebModule1toplaActAction(ServiceContext&, const TWebRequest& request,
+                                           TWebResponse& response, bool&) {
+    response.setContent(ToplaReply(request.QueryFields()));
 }
 
 void TWebModule1::WebModule1QueryAction(ServiceContext&, const TWebRequest&, TWebResponse&, bool&) {

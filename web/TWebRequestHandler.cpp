@@ -32,7 +32,7 @@ int TWebRequestHandler::inUseCount() const {
     return inUse_;
 }
 
-std::unique_ptr<WebModule> TWebRequestHandler::take() {
+std::unique_ptr<WebModule> TWebRequestHandler::take(unsigned& generation) {
     ModuleClass create;
     {
         std::lock_guard lock(mutex_);
@@ -43,6 +43,7 @@ std::unique_ptr<WebModule> TWebRequestHandler::take() {
             throw Exception(kWebBrokerError, QStringLiteral("No web module class is registered"));
         }
         ++inUse_;
+        generation = generation_;
         if (!idle_.empty()) {
             std::unique_ptr<WebModule> module = std::move(idle_.back());
             idle_.pop_back();
@@ -63,18 +64,14 @@ std::unique_ptr<WebModule> TWebRequestHandler::take() {
 void TWebRequestHandler::HandleRequest(ServiceContext& context, const TWebRequest& request,
                                        TWebResponse& response) {
     std::unique_ptr<WebModule> module;
+    unsigned generation = 0;
     try {
-        module = take();
+        module = take(generation);
     } catch (const Exception& error) {
         response.setStatusCode(500);
         response.setRawContent(error.message().toLatin1().toStdString(),
                                "text/html; charset=ISO-8859-1");
         return;
-    }
-    unsigned generation;
-    {
-        std::lock_guard lock(mutex_);
-        generation = generation_;
     }
 
     auto fail = [&](const QString& message) {

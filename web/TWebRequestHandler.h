@@ -32,7 +32,8 @@ public:
     int inUseCount() const;
 
 private:
-    std::unique_ptr<WebModule> take();
+    // Counts the instance in use; `generation` tells later whether its class is still current.
+    std::unique_ptr<WebModule> take(unsigned& generation);
 
     mutable std::mutex mutex_;
     ModuleClass moduleClass_;

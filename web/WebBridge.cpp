@@ -23,20 +23,28 @@ struct WebBridge::Impl {
 };
 
 struct WebBridge::Listener {
-    explicit Listener(asio::io_context& io) : acceptor(io) {}
+    Listener(asio::io_context& io, tcp protocol) : acceptor(io), protocol(protocol) {}
     tcp::acceptor acceptor;
+    tcp protocol;
     std::thread thread;
 };
 
+// An accepted connection waiting for, or served by, a connection thread. The thread makes its
+// own socket object from the descriptor: each thread has an I/O context of its own, so opening
+// and closing connections never contend for one shared context.
 struct WebBridge::Connection {
-    explicit Connection(tcp::socket s) : socket(std::move(s)) {}
-    tcp::socket socket;
+    Connection(platform::NativeSocket s, tcp protocol) : native(s), protocol(protocol) {}
+    platform::NativeSocket native;
+    tcp protocol;
+    bool closed = false;
     std::list<std::unique_ptr<Connection>>::iterator self;
 };
 
 namespace {
 
 constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr auto kIdleThreadTime = std::chrono::seconds(30);
+constexpr int kMaxIdleThreads = 256;
 constexpr std::size_t kLingerBytes = 1 << 20;
 
 class SocketSource : public ByteSource {
@@ -144,9 +152,9 @@ void WebBridge::activate() {
 
     std::vector<std::unique_ptr<Listener>> listeners;
     for (const Binding& binding : bindings_) {
-        auto listener = std::make_unique<Listener>(impl_->io);
-        asio::error_code error;
         const tcp protocol = binding.ipVersion == 6 ? tcp::v6() : tcp::v4();
+        auto listener = std::make_unique<Listener>(impl_->io, protocol);
+        asio::error_code error;
         const asio::ip::address address = asio::ip::make_address(binding.address, error);
         if (!error) {
             listener->acceptor.open(protocol, error);
@@ -198,13 +206,16 @@ void WebBridge::deactivate() {
     listeners_.clear();
 
     std::unique_lock lock(connectionsMutex_);
+    stopping_ = true;
+    connectionWaiting_.notify_all();
     for (auto& connection : connections_) {
-        platform::InterruptSocket(connection->socket.native_handle());
+        platform::InterruptSocket(connection->native);
     }
     // A handler that is running goes on to its end; its thread then ends on its own.
-    while (!connections_.empty()) {
+    while (!connections_.empty() || threads_ > 0) {
         connectionsEnded_.wait_for(lock, std::chrono::milliseconds(500));
     }
+    stopping_ = false;
 }
 
 void WebBridge::acceptLoop(Listener& listener) {
@@ -221,28 +232,87 @@ void WebBridge::acceptLoop(Listener& listener) {
         }
         Connection* connection = nullptr;
         try {
+            auto entry = std::make_unique<Connection>(platform::NativeSocket{}, listener.protocol);
             std::lock_guard lock(connectionsMutex_);
-            connections_.push_back(std::make_unique<Connection>(std::move(socket)));
+            connections_.push_back(std::move(entry));
             connection = connections_.back().get();
             connection->self = std::prev(connections_.end());
+            connection->native = socket.release(error);
+            if (error) {
+                connections_.pop_back();
+                continue;
+            }
         } catch (...) {
             continue;  // the socket closes with its owner
         }
-        try {
-            std::thread([this, connection] { serve(*connection); }).detach();
-        } catch (...) {
-            // No thread for it: this connection is closed, the server goes on.
-            std::lock_guard lock(connectionsMutex_);
-            asio::error_code ignored;
-            connection->socket.close(ignored);
+        dispatchConnection(connection);
+    }
+}
+
+void WebBridge::dispatchConnection(Connection* connection) {
+    std::unique_lock lock(connectionsMutex_);
+    if (idleThreads_ > static_cast<int>(waiting_.size())) {
+        waiting_.push_back(connection);
+        connectionWaiting_.notify_one();
+        return;
+    }
+    ++threads_;
+    try {
+        std::thread([this, connection] { connectionThread(connection); }).detach();
+    } catch (...) {
+        // No thread for it: this connection is closed, the server goes on.
+        --threads_;
+        platform::CloseSocket(connection->native);
+        connections_.erase(connection->self);
+        connectionsEnded_.notify_all();
+    }
+}
+
+void WebBridge::connectionThread(Connection* first) {
+    asio::io_context io;
+    Connection* connection = first;
+    for (;;) {
+        {
+            tcp::socket socket(io);
+            asio::error_code error;
+            socket.assign(connection->protocol, connection->native, error);
+            if (!error) {
+                serve(socket);
+            }
+            // Closed under the registry's lock: Stop must never shut a descriptor number down
+            // after it was closed and given to someone else.
+            std::unique_lock lock(connectionsMutex_);
+            if (error) {
+                platform::CloseSocket(connection->native);
+            } else {
+                socket.close(error);
+            }
             connections_.erase(connection->self);
-            connectionsEnded_.notify_all();
+            if (stopping_) {
+                connectionsEnded_.notify_all();
+            }
+            if (idleThreads_ >= kMaxIdleThreads) {
+                --threads_;
+                connectionsEnded_.notify_all();
+                return;
+            }
+            ++idleThreads_;
+            connectionWaiting_.wait_for(lock, kIdleThreadTime,
+                                        [this] { return !waiting_.empty() || stopping_; });
+            --idleThreads_;
+            if (waiting_.empty()) {
+                // Idle long enough, or the server stops.
+                --threads_;
+                connectionsEnded_.notify_all();
+                return;
+            }
+            connection = waiting_.back();
+            waiting_.pop_back();
         }
     }
 }
 
-void WebBridge::serve(Connection& connection) {
-    tcp::socket& socket = connection.socket;
+void WebBridge::serve(tcp::socket& socket) {
     try {
         SocketSource source(socket);
         ByteReader in(source);
@@ -267,12 +337,6 @@ void WebBridge::serve(Connection& connection) {
     } catch (...) {
         // Whatever went wrong, only this connection ends.
     }
-
-    std::lock_guard lock(connectionsMutex_);
-    asio::error_code ignored;
-    socket.close(ignored);
-    connections_.erase(connection.self);
-    connectionsEnded_.notify_all();
 }
 
 }  // namespace qz

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <asio/ip/tcp.hpp>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -55,7 +57,10 @@ private:
     void activate();
     void deactivate();
     void acceptLoop(Listener& listener);
-    void serve(Connection& connection);
+    // Hands a registered connection to an idle connection thread, or to a new one.
+    void dispatchConnection(Connection* connection);
+    void connectionThread(Connection* first);
+    void serve(asio::ip::tcp::socket& socket);
 
     ServiceContext& context_;
     std::vector<Binding> bindings_;
@@ -64,9 +69,17 @@ private:
     std::unique_ptr<Impl> impl_;
     std::vector<std::unique_ptr<Listener>> listeners_;
 
+    // Open connections and the threads that serve them. A thread that has served its connection
+    // waits a while for the next one instead of ending: creating a thread per connection costs
+    // more than the request itself, and a slow accept overflows the short listen queue.
     mutable std::mutex connectionsMutex_;
     std::condition_variable connectionsEnded_;
+    std::condition_variable connectionWaiting_;
     std::list<std::unique_ptr<Connection>> connections_;
+    std::vector<Connection*> waiting_;
+    int threads_ = 0;
+    int idleThreads_ = 0;
+    bool stopping_ = false;
 };
 
 }  // namespace qz

@@ -82,9 +82,7 @@ ServerControl::State ServerControl::state() const {
         return State::Stopped;
     }
     // Running only once Baglan opened the connection on the company database.
-    return database_.ADOConnection1.connected() && database_.ADOConnection1.companySelected()
-               ? State::Running
-               : State::HalfStarted;
+    return database_.ADOConnection1.companySelected() ? State::Running : State::HalfStarted;
 }
 
 bool ServerControl::md5Option() const { return settings_.md5(); }
