@@ -1,5 +1,6 @@
 #include "app/core/CommandLine.h"
 #include "app/core/HeadlessService.h"
+#include "app/gui/WindowProgram.h"
 #include "base/DecimalSeparator.h"
 #include "console/SettingsFile.h"
 #include "web/TWebModule1.h"
@@ -9,6 +10,25 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Whether the arguments ask for something other than the window. Looked at before the
+// application object exists, since only the window needs a desktop.
+bool WantsWindow(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* console : {"--headless", "--help", "-h", "--version"}) {
+            if (std::strcmp(argv[i], console) == 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Requests are dispatched to this module class from the first Start on.
@@ -16,7 +36,9 @@ int main(int argc, char** argv) {
         handler->setWebModuleClass(&qz::TWebModule1::create);
     }
 
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app =
+        WantsWindow(argc, argv) ? qz::CreateGuiApplication(argc, argv)
+                                : std::make_unique<QCoreApplication>(argc, argv);
     const qz::CommandLine line = qz::ParseCommandLine(QCoreApplication::arguments());
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     if (!line.error.isEmpty()) {
@@ -32,12 +54,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     qz::LoadDecimalSeparator();
+    const QString lookupBase =
+        line.noLookup ? QString()
+                      : line.lookupBase.value_or(QString::fromUtf8(QZ_LOOKUP_BASE_ADDRESS));
+    const QString settingsPath = QString::fromLatin1(qz::kSettingsFileName);
     if (!line.headless) {
-        std::fputs("This build has no window yet: run with --headless.\n", stderr);
-        return 2;
+        return qz::RunWindow({settingsPath, lookupBase});
     }
     qz::HeadlessOptions options;
-    options.settingsPath = QString::fromLatin1(qz::kSettingsFileName);
-    options.lookupBase = line.noLookup ? QString() : line.lookupBase.value_or(QString());
+    options.settingsPath = settingsPath;
+    options.lookupBase = lookupBase;
     return qz::RunHeadless(options);
 }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/gui/ErrorDisplay.h"
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qz::test {
+
+// Takes the boxes' texts instead of showing modal dialogs.
+class RecordingPresenter : public ErrorPresenter {
+  public:
+    struct Box {
+        enum class Kind { Error, Fatal, StyleNotFound } kind;
+        QString caption;
+        QString text;
+    };
+
+    void showError(const QString& caption, const QString& text) override {
+        boxes.push_back({Box::Kind::Error, caption, text});
+    }
+    void showFatalError(const QString& text) override {
+        boxes.push_back({Box::Kind::Fatal, QString::fromLatin1(kFatalErrorCaption), text});
+    }
+    void showStyleNotFound(const QString& caption, const QString& text) override {
+        boxes.push_back({Box::Kind::StyleNotFound, caption, text});
+    }
+
+    QStringList texts() const {
+        QStringList out;
+        for (const Box& box : boxes) {
+            out.append(box.text);
+        }
+        return out;
+    }
+
+    std::vector<Box> boxes;
+};
+
+// A test run inside a fresh temporary folder as the working directory, so that the settings
+// file the window reads and writes ("Velkor.INI") is a file of its own.
+class InTemporaryFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        previous_ = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    }
+    void TearDown() override { QDir::setCurrent(previous_); }
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+// Writes `text` to `path` as it stands.
+void WriteFile(const QString& path, const QByteArray& text);
+QByteArray ReadFile(const QString& path);
+// An SQLite database file with one table, as a company database the service can select.
+void CreateSqliteDatabase(const QString& path);
+
+}  // namespace qz::test
