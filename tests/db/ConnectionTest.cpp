@@ -88,6 +88,11 @@ TEST_P(ConnectionTest, QueryOnAClosedConnectionOpensIt) {
     database_.ADOConnection1.close();
     EXPECT_TRUE(query.eof());
     EXPECT_THROW(query.fieldByName("Kod"), Exception);
+    // Running without a result opens it as well.
+    query.setSql(peer_.noRowSet);
+    query.execSql();
+    EXPECT_EQ(notifications_.connectComplete, 3);
+    EXPECT_TRUE(database_.ADOConnection1.connected());
 }
 
 QZ_INSTANTIATE_FOR_EVERY_PEER(ConnectionTest);
