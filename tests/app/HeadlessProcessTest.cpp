@@ -1,0 +1,144 @@
+// The headless program as a service manager sees it: log lines on standard output, the error
+// of a failed Start on standard error with a non-zero exit, SIGTERM/SIGINT ending it with 0.
+
+#include "support/RawHttpClient.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+namespace qz {
+namespace {
+
+class HeadlessProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QFile company(dir_.filePath(QStringLiteral("QZ_DEMO.sqlite")));
+        ASSERT_TRUE(company.open(QIODevice::WriteOnly));
+    }
+
+    void writeSettings(const QString& port, const QString& company = QStringLiteral("DEMO")) {
+        QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[MSSQL]\r\nSunucu=sqlite:%1\r\nFirma=%2\r\n[WebServis]\r\n"
+                                  "Unvan=Şube\r\nTop=40\r\nPort=%3\r\n")
+                       .arg(dir_.path(), company, port)
+                       .toUtf8());
+    }
+
+    void start(const QStringList& extra = {}) {
+        process_.setWorkingDirectory(dir_.path());
+        process_.start(QStringLiteral(QZ_SERVER_BINARY),
+                       QStringList{QStringLiteral("--headless"), QStringLiteral("--no-lookup")} +
+                           extra);
+        ASSERT_TRUE(process_.waitForStarted());
+    }
+
+    bool waitUntilServing(std::uint16_t port) {
+        for (int i = 0; i < 100; ++i) {
+            try {
+                if (test::Exchange(port, "GET / HTTP/1.0\r\n\r\n").statusLine() ==
+                    "HTTP/1.1 200 OK") {
+                    return true;
+                }
+            } catch (const std::exception&) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    QTemporaryDir dir_;
+    QProcess process_;
+};
+
+class TerminationTest : public HeadlessProcessTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminationTest, StopsAndExitsWithZero) {
+    const std::uint16_t port = test::FreePort();
+    writeSettings(QString::number(port));
+    start();
+    ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
+
+    ::kill(static_cast<pid_t>(process_.processId()), GetParam());
+    ASSERT_TRUE(process_.waitForFinished(20000));
+    EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(process_.readAllStandardOutput()),
+              QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\nSQL Servis Durdu.\n"
+                             "Web Servis Durdu.\n"));
+    EXPECT_EQ(process_.readAllStandardError(), "");
+
+    // The position keys kept what the file had; the title came through in the file's encoding.
+    QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Unvan=Şube\r\nTop=40\r\nPort=%1\r\nLeft=0\r\n")
+                                  .arg(port)))
+        << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, ::testing::Values(SIGTERM, SIGINT));
+
+struct FailedStartCase {
+    const char* name;
+    const char* port;  // "held": a port another socket listens on
+    const char* company;
+    const char* message;  // the first line of standard error
+};
+
+class FailedStartTest : public HeadlessProcessTest,
+                        public ::testing::WithParamInterface<FailedStartCase> {};
+
+TEST_P(FailedStartTest, PrintsTheErrorAndExitsNonZero) {
+    const FailedStartCase& c = GetParam();
+    asio::io_context io;
+    asio::ip::tcp::acceptor holder(io);
+    QString port = QString::fromUtf8(c.port);
+    if (port == u"held") {
+        const std::uint16_t p = test::FreePort();
+        holder = asio::ip::tcp::acceptor(io, asio::ip::tcp::endpoint(asio::ip::tcp::v4(), p));
+        port = QString::number(p);
+    } else if (port == u"free") {
+        port = QString::number(test::FreePort());
+    }
+    writeSettings(port, QString::fromUtf8(c.company));
+    start();
+    ASSERT_TRUE(process_.waitForFinished(20000));
+    EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(process_.exitCode(), 0);
+    const QString error = QString::fromUtf8(process_.readAllStandardError());
+    EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.message))) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FailedStartTest,
+    ::testing::Values(
+        FailedStartCase{"NotANumber", "80a", "DEMO", "'80a' is not a valid integer value\n"},
+        FailedStartCase{"PortHeld", "held", "DEMO",
+                        "Could not bind socket. Address and port are already in use.\n"},
+        FailedStartCase{"NoCompany", "free", "NONE", "Cannot open database \"QZ_NONE\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpAndVersionAnswerAndExitZero) {
+    for (const char* option : {"--help", "--version"}) {
+        QProcess process;
+        process.start(QStringLiteral(QZ_SERVER_BINARY), {QString::fromLatin1(option)});
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitCode(), 0) << option;
+        EXPECT_FALSE(process.readAllStandardOutput().isEmpty()) << option;
+    }
+    QProcess wrong;
+    wrong.start(QStringLiteral(QZ_SERVER_BINARY), {QStringLiteral("--no-such-option")});
+    ASSERT_TRUE(wrong.waitForFinished(20000));
+    EXPECT_NE(wrong.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace qz
