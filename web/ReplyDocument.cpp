@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace qz {
@@ -30,8 +31,22 @@ constexpr std::array<char, 256> MakeEscapeTable() {
 }
 constexpr std::array<char, 256> kEscape = MakeEscapeTable();
 
-constexpr char kBase64Alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// Whether any of eight bytes needs more than copying: a control character, a quotation mark, a
+// backslash or a byte of a multi-byte sequence. Plain text is mostly skipped eight bytes at once.
+inline bool HasSpecialByte(const unsigned char* p) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    // A byte below n (n <= 0x80) among bytes without their high bit: (v - n...) & ~v & 0x80...
+    const auto hasBelow = [&](std::uint64_t n) { return (v - kOnes * n) & ~v & kHighBits; };
+    const auto hasByte = [&](std::uint64_t c) {
+        const std::uint64_t x = v ^ (kOnes * c);
+        return (x - kOnes) & ~x & kHighBits;
+    };
+    return ((v & kHighBits) | hasBelow(0x20) | hasByte('"') | hasByte('\\')) != 0;
+}
+
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
@@ -44,9 +59,9 @@ void RequireRow(bool open, const char* operation) {
 }  // namespace
 
 ReplyDocument::ReplyDocument(std::string_view tableName) {
-    text_ += '{';
+    text_.append('{');
     appendString(tableName);
-    text_ += ":[";
+    text_.append(":[");
     committed_ = text_.size();
 }
 
@@ -54,22 +69,22 @@ void ReplyDocument::beginRow() {
     if (finished_) {
         throw std::logic_error("ReplyDocument: beginRow after finish");
     }
-    text_.resize(committed_);
+    text_.truncate(committed_);
     if (rows_ > 0) {
-        text_ += ',';
+        text_.append(',');
     }
-    text_ += '{';
+    text_.append('{');
     rowOpen_ = true;
     rowHasPairs_ = false;
 }
 
 void ReplyDocument::openPair(std::string_view name) {
     if (rowHasPairs_) {
-        text_ += ',';
+        text_.append(',');
     }
     rowHasPairs_ = true;
     appendString(name);
-    text_ += ':';
+    text_.append(':');
 }
 
 void ReplyDocument::addPair(std::string_view name, std::string_view value) {
@@ -81,14 +96,14 @@ void ReplyDocument::addPair(std::string_view name, std::string_view value) {
 void ReplyDocument::addBase64Pair(std::string_view name, std::string_view bytes) {
     RequireRow(rowOpen_, "addBase64Pair");
     openPair(name);
-    text_ += '"';
-    appendBase64(bytes);
-    text_ += '"';
+    text_.append('"');
+    text_.appendBase64(bytes);
+    text_.append('"');
 }
 
 void ReplyDocument::endRow() {
     RequireRow(rowOpen_, "endRow");
-    text_ += '}';
+    text_.append('}');
     rowOpen_ = false;
     committed_ = text_.size();
     ++rows_;
@@ -98,20 +113,28 @@ std::string ReplyDocument::finish() {
     if (finished_) {
         throw std::logic_error("ReplyDocument: finish called twice");
     }
-    text_.resize(committed_);
+    text_.truncate(committed_);
     rowOpen_ = false;
     finished_ = true;
-    text_ += "]}";
-    return std::move(text_);
+    text_.append("]}");
+    return text_.take();
 }
 
 void ReplyDocument::appendString(std::string_view text) {
-    text_ += '"';
+    text_.append('"');
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     // Bytes that stand for themselves are copied in runs.
     const auto* run = p;
+    const auto flush = [&] {
+        text_.append(std::string_view(reinterpret_cast<const char*>(run),
+                                      static_cast<std::size_t>(p - run)));
+    };
     while (p < end) {
+        if (end - p >= 8 && !HasSpecialByte(p)) {
+            p += 8;
+            continue;
+        }
         const char kind = kEscape[*p];
         if (kind == 0) {
             ++p;
@@ -123,51 +146,25 @@ void ReplyDocument::appendString(std::string_view text) {
                 p += step.length;
                 continue;
             }
-            text_.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-            text_ += kReplacementCharacter;
+            flush();
+            text_.append(kReplacementCharacter);
             p += step.length;
             run = p;
             continue;
         }
-        text_.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-        text_ += '\\';
+        flush();
         if (kind == 'u') {
-            const char escape[] = {'u', '0', '0', kHexDigits[*p >> 4], kHexDigits[*p & 0x0F]};
-            text_.append(escape, sizeof escape);
+            const char escape[] = {'\\', 'u', '0', '0', kHexDigits[*p >> 4], kHexDigits[*p & 0x0F]};
+            text_.append(std::string_view(escape, sizeof escape));
         } else {
-            text_ += kind;
+            const char escape[] = {'\\', kind};
+            text_.append(std::string_view(escape, sizeof escape));
         }
         ++p;
         run = p;
     }
-    text_.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(end - run));
-    text_ += '"';
-}
-
-void ReplyDocument::appendBase64(std::string_view bytes) {
-    const std::size_t size = bytes.size();
-    const std::size_t start = text_.size();
-    text_.resize(start + (size + 2) / 3 * 4);
-    char* out = text_.data() + start;
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t i = 0;
-    for (; i + 3 <= size; i += 3) {
-        const std::uint32_t triple =
-            (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
-        *out++ = kBase64Alphabet[triple >> 18];
-        *out++ = kBase64Alphabet[(triple >> 12) & 0x3F];
-        *out++ = kBase64Alphabet[(triple >> 6) & 0x3F];
-        *out++ = kBase64Alphabet[triple & 0x3F];
-    }
-    const std::size_t rest = size - i;
-    if (rest > 0) {
-        const std::uint32_t triple =
-            (std::uint32_t{in[i]} << 16) | (rest == 2 ? std::uint32_t{in[i + 1]} << 8 : 0);
-        *out++ = kBase64Alphabet[triple >> 18];
-        *out++ = kBase64Alphabet[(triple >> 12) & 0x3F];
-        *out++ = rest == 2 ? kBase64Alphabet[(triple >> 6) & 0x3F] : '=';
-        *out++ = '=';
-    }
+    flush();
+    text_.append('"');
 }
 
 }  // namespace qz

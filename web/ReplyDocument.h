@@ -1,13 +1,16 @@
 #pragma once
 
+#include "web/ChunkedText.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace qz {
 
-// The JSON text of one listing: {"<table>":[{"name":"value",...},...]}, written straight into one
-// growing UTF-8 text, without whitespace. Every value is a JSON string.
+// The JSON text of one listing: {"<table>":[{"name":"value",...},...]}, written straight out as
+// UTF-8 text as the pairs arrive (no tree of values), without whitespace. Every value is a JSON
+// string.
 //
 //   ReplyDocument doc("StokKart");
 //   doc.beginRow();
@@ -21,9 +24,6 @@ namespace qz {
 class ReplyDocument {
   public:
     explicit ReplyDocument(std::string_view tableName);
-
-    // Room for a document of about this many bytes, to spare reallocations.
-    void reserve(std::size_t bytes) { text_.reserve(bytes); }
 
     void beginRow();
     // Names and values are UTF-8; an ill-formed sequence is written as U+FFFD.
@@ -41,9 +41,8 @@ class ReplyDocument {
   private:
     void openPair(std::string_view name);
     void appendString(std::string_view text);
-    void appendBase64(std::string_view bytes);
 
-    std::string text_;
+    ChunkedText text_;
     // End of the last completed row, or of the opening when there is none.
     std::size_t committed_ = 0;
     int rows_ = 0;

@@ -1,3 +1,4 @@
+#include "web/Base64Text.h"
 #include "web/ReplyDocument.h"
 
 #include <QByteArray>
@@ -91,6 +92,33 @@ TEST(ReplyDocumentTest, EscapesQuotesBackslashesAndControls) {
     doc.addPair("\xC3\xA7\n", "");
     doc.endRow();
     EXPECT_EQ(doc.finish(), "{\"a\\\"b\":[{\"\xC3\xA7\\n\":\"\"}]}");
+}
+
+// Plain text is skipped several bytes at a time: a byte that needs attention is found wherever it
+// stands among them.
+TEST(ReplyDocumentTest, EscapesAtEveryPositionOfLongText) {
+    const struct {
+        std::string byte;
+        std::string written;
+    } cases[] = {
+        {"\"", "\\\""},
+        {"\\", "\\\\"},
+        {"\n", "\\n"},
+        {std::string(1, '\0'), "\\u0000"},
+        {"\x1F", "\\u001F"},
+        {"\xC3\xA7", "\xC3\xA7"},
+        {"\xFF", "\xEF\xBF\xBD"},
+        {"\x7F", "\x7F"},
+        {" ", " "},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            const std::string before(at, 'a');
+            const std::string after(17 - at, 'z');
+            EXPECT_EQ(OnePair(before + c.byte + after), Wrapped(before + c.written + after))
+                << "at " << at << ": " << c.written;
+        }
+    }
 }
 
 TEST(ReplyDocumentTest, LeavesOutARowThatWasNotFinished) {
@@ -188,6 +216,68 @@ TEST(ReplyDocumentTest, EncodesBase64) {
         const QByteArray expected =
             QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64();
         EXPECT_EQ(Base64Of(bytes), expected.toStdString()) << "size " << n;
+    }
+}
+
+// A listing far larger than one piece of the writer's buffer, with pictures and with unfinished
+// rows that reach across piece boundaries, against the same text put together by hand.
+TEST(ReplyDocumentTest, WritesLargeListingsWhole) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> byte(0, 255);
+    ReplyDocument doc("StokKart");
+    std::string expected = "{\"StokKart\":[";
+    int completed = 0;
+    for (int row = 0; row < 60; ++row) {
+        std::string picture(static_cast<std::size_t>(row % 7) * 90000, '\0');
+        for (char& b : picture) {
+            b = static_cast<char>(byte(random));
+        }
+        const std::string code = "STK\xC3\x87" + std::to_string(row);
+        doc.beginRow();
+        doc.addPair("Kod", code);
+        doc.addBase64Pair("Resim", picture);
+        if (row % 5 == 3) {
+            continue;  // left unfinished: the next beginRow drops it
+        }
+        doc.addPair("Birim", "ADET\t");
+        doc.endRow();
+        expected += completed++ > 0 ? "," : "";
+        expected += "{\"Kod\":\"" + code + "\",\"Resim\":\"" +
+                    QByteArray(picture.data(), static_cast<qsizetype>(picture.size()))
+                        .toBase64()
+                        .toStdString() +
+                    "\",\"Birim\":\"ADET\\t\"}";
+    }
+    // The last row unfinished as well.
+    doc.beginRow();
+    doc.addBase64Pair("Resim", std::string(2 * 1024 * 1024, 'x'));
+    expected += "]}";
+    EXPECT_EQ(doc.rowCount(), completed);
+    const std::string text = doc.finish();
+    ASSERT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
+}
+
+// Both encoders, the vector one where the processor has it and the portable one, on random data of
+// every length up to a few vector steps.
+TEST(Base64TextTest, BothEncodersMatchQt) {
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (std::size_t n = 0; n < 200; ++n) {
+        std::string bytes(n, '\0');
+        for (char& b : bytes) {
+            b = static_cast<char>(byte(random));
+        }
+        const std::string expected =
+            QByteArray(bytes.data(), static_cast<qsizetype>(n)).toBase64().toStdString();
+        ASSERT_EQ(Base64Length(n), expected.size());
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::string fast(Base64Length(n), '?');
+        EncodeBase64(in, n, fast.data());
+        EXPECT_EQ(fast, expected) << "size " << n;
+        std::string portable(Base64Length(n), '?');
+        EncodeBase64Portable(in, n, portable.data());
+        EXPECT_EQ(portable, expected) << "size " << n;
     }
 }
 
