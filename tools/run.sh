@@ -6,7 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$here/tools/setup.sh"
 
-demo_dir="${QZ_DEMO_DIR:-$here/demo}"
+demo_dir="${QZ_DEMO_DIR:-$build_dir/demo-company}"
 mkdir -p "$demo_dir"
 if [ -x "$build_dir/bin/qzdemo" ] && [ ! -f "$demo_dir/QZ_ADMIN.sqlite" ]; then
     "$build_dir/bin/qzdemo" --out "$demo_dir"
