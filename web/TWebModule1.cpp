@@ -26,30 +26,10 @@ void TWebModule1::WebModule1DefaultHandlerAction(ServiceContext&, const TWebRequ
     response.setContent(InfoPage());
 }
 
-namespace {
-[[noreturn]] void notAvailable(const char* path) {
-    throw Exception("EWebBrokerException",
-                    QStringLiteral("The %1 action is not available in this build yet")
-                        .arg(QLatin1String(path)));
-}
-}  // namespace
-
 // The sum only: it touches no database, so it is answered even while the database is down.
 void TWebModule1::WebModule1toplaActAction(ServiceContext&, const TWebRequest& request,
                                            TWebResponse& response, bool&) {
     response.setContent(ToplaReply(request.QueryFields()));
-}
-
-void TWebModule1::WebModule1QueryAction(ServiceContext&, const TWebRequest&, TWebResponse&, bool&) {
-    notAvailable("/stok");
-}
-
-void TWebModule1::WebModule1CariAction(ServiceContext&, const TWebRequest&, TWebResponse&, bool&) {
-    notAvailable("/cari");
-}
-
-void TWebModule1::WebModule1UserAction(ServiceContext&, const TWebRequest&, TWebResponse&, bool&) {
-    notAvailable("/user");
 }
 
 }  // namespace qz

@@ -1,0 +1,48 @@
+#include "web/Listing.h"
+
+#include "db/Database.h"
+#include "web/Pages.h"
+#include "web/ReplyDocument.h"
+#include "web/ServiceContext.h"
+#include "web/TWebRequest.h"
+#include "web/TWebResponse.h"
+
+#include <mutex>
+
+namespace qz {
+
+bool CheckFieldCount(const TWebRequest& request, TWebResponse& response, int count) {
+    if (request.QueryFields().count() == count) {
+        return true;
+    }
+    response.setContent(std::string(kParameterError));
+    return false;
+}
+
+void RunListing(ServiceContext& context, TWebResponse& response, const ListingQuery& listing) {
+    db::Database& database = context.database();
+    std::lock_guard lock(database.QueryLock);
+    db::Query& query = database.ADOQuery1;
+    query.setSql(std::string(listing.statement));
+    query.bindText(listing.parameter, listing.value);
+    query.open();
+    if (listing.afterOpen) {
+        listing.afterOpen(query);
+    }
+
+    ReplyDocument document(listing.tableName);
+    try {
+        while (!query.eof()) {
+            document.beginRow();
+            listing.addRow(query, document);
+            document.endRow();
+            query.next();
+        }
+    } catch (...) {
+        response.setContent(document.finish());
+        throw;
+    }
+    response.setContent(document.finish());
+}
+
+}  // namespace qz
