@@ -3,6 +3,7 @@
 #include "app/core/ServerControl.h"
 #include "base/Exception.h"
 #include "base/Platform.h"
+#include "console/AddressLookup.h"
 #include "console/SettingsFile.h"
 #include "console/StoredLiveSettings.h"
 #include "console/StreamLogSink.h"
@@ -32,7 +33,9 @@ int RunHeadless(const HeadlessOptions& options) {
     ServerControl control(settings, log, options.settingsPath, [&stored] {
         return WindowPlacement{stored.top, stored.left, stored.initMax};
     });
-    (void)options.lookupBase;
+    // The same first step of Start as in the window; an empty base address skips it.
+    AddressLookup lookup(options.lookupBase, settings, log);
+    control.setLookupStep([&lookup] { lookup.run(); });
 
     try {
         control.Start();
