@@ -1,6 +1,7 @@
 // The headless program as a service manager sees it: log lines on standard output, the error
 // of a failed Start on standard error with a non-zero exit, SIGTERM/SIGINT ending it with 0.
 
+#include "support/CannedHttpServer.h"
 #include "support/RawHttpClient.h"
 
 #include <QFile>
@@ -16,27 +17,31 @@ namespace qz {
 namespace {
 
 class HeadlessProcessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         QFile company(dir_.filePath(QStringLiteral("QZ_DEMO.sqlite")));
         ASSERT_TRUE(company.open(QIODevice::WriteOnly));
     }
 
-    void writeSettings(const QString& port, const QString& company = QStringLiteral("DEMO")) {
+    void writeSettings(const QString& port, const QString& company = QStringLiteral("DEMO"),
+                       const QString& extra = QString()) {
         QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("[MSSQL]\r\nSunucu=sqlite:%1\r\nFirma=%2\r\n[WebServis]\r\n"
-                                  "Unvan=Şube\r\nTop=40\r\nPort=%3\r\n")
-                       .arg(dir_.path(), company, port)
+                                  "Unvan=Şube\r\nTop=40\r\nPort=%3\r\n%4")
+                       .arg(dir_.path(), company, port, extra)
                        .toUtf8());
     }
+    QString settingsText() const {
+        QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
 
-    void start(const QStringList& extra = {}) {
+    void start(const QStringList& arguments = {QStringLiteral("--no-lookup")}) {
         process_.setWorkingDirectory(dir_.path());
         process_.start(QStringLiteral(QZ_SERVER_BINARY),
-                       QStringList{QStringLiteral("--headless"), QStringLiteral("--no-lookup")} +
-                           extra);
+                       QStringList{QStringLiteral("--headless")} + arguments);
         ASSERT_TRUE(process_.waitForStarted());
     }
 
@@ -79,8 +84,8 @@ TEST_P(TerminationTest, StopsAndExitsWithZero) {
     QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("Unvan=Şube\r\nTop=40\r\nPort=%1\r\nLeft=0\r\n")
-                                  .arg(port)))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Unvan=Şube\r\nTop=40\r\nPort=%1\r\nLeft=0\r\n").arg(port)))
         << text.toStdString();
 }
 
@@ -125,6 +130,40 @@ INSTANTIATE_TEST_SUITE_P(
                         "Could not bind socket. Address and port are already in use.\n"},
         FailedStartCase{"NoCompany", "free", "NONE", "Cannot open database \"QZ_NONE\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HeadlessProcessTest, TheLookupRunsFirstAndItsAddressBecomesTheHost) {
+    test::CannedHttpServer site(
+        {{"/ip/%C5%9Eube/robot.php", "85.105.1.2"}, {"/ip/%C5%9Eube/index.html", ""}});
+    const std::uint16_t port = test::FreePort();
+    writeSettings(QString::number(port), QStringLiteral("DEMO"), QStringLiteral("GETIP=1\r\n"));
+    start({QStringLiteral("--lookup-base"),
+           QStringLiteral("http://127.0.0.1:%1/ip/").arg(site.port())});
+    ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
+    process_.terminate();
+    ASSERT_TRUE(process_.waitForFinished(20000));
+    EXPECT_EQ(process_.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(process_.readAllStandardOutput())
+                    .startsWith(QStringLiteral("Ip:85.105.1.2\nWeb Servis Başladı\n")));
+    EXPECT_EQ(site.paths(),
+              (std::vector<std::string>{"/ip/%C5%9Eube/robot.php", "/ip/%C5%9Eube/index.html"}));
+    EXPECT_TRUE(settingsText().contains(QStringLiteral("Host=http://85.105.1.2\r\n")))
+        << settingsText().toStdString();
+}
+
+TEST_F(HeadlessProcessTest, AnUnreachableLookupStopsStartBeforeAnythingListens) {
+    const std::uint16_t port = test::FreePort();
+    writeSettings(QString::number(port));
+    const QString before = settingsText();
+    start({QStringLiteral("--lookup-base"),
+           QStringLiteral("http://127.0.0.1:%1/").arg(test::FreePort())});
+    ASSERT_TRUE(process_.waitForFinished(20000));
+    EXPECT_EQ(process_.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(process_.readAllStandardError())
+                    .startsWith(QStringLiteral("Error sending data: (111) Connection refused")));
+    EXPECT_EQ(process_.readAllStandardOutput(), "");
+    EXPECT_EQ(settingsText(), before);
+    EXPECT_THROW(test::RawHttpClient{port}, std::system_error);
+}
 
 TEST(CommandLine, HelpAndVersionAnswerAndExitZero) {
     for (const char* option : {"--help", "--version"}) {
