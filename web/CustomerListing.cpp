@@ -33,7 +33,7 @@ void TWebModule1::WebModule1CariAction(ServiceContext& context, const TWebReques
     listing.tableName = "CariKart";
     listing.statement = kCustomerStatement;
     listing.parameter = "pattern";
-    listing.value = "%" + term.toStdString() + "%";
+    listing.value = ContainsPattern(term);
     listing.addRow = [](db::Query& query, ReplyDocument& row) {
         row.addPair("Kod", query.fieldByName("Kod").asString());
         row.addPair("Unvan", query.fieldByName("Unvan").asString());

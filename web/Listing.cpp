@@ -11,6 +11,16 @@
 
 namespace qz {
 
+std::string ContainsPattern(const QString& term) {
+    const QByteArray utf8 = term.toUtf8();
+    std::string pattern;
+    pattern.reserve(static_cast<std::size_t>(utf8.size()) + 2);
+    pattern += '%';
+    pattern.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    pattern += '%';
+    return pattern;
+}
+
 bool CheckFieldCount(const TWebRequest& request, TWebResponse& response, int count) {
     if (request.QueryFields().count() == count) {
         return true;

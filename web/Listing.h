@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,9 @@ struct ListingQuery {
     // Adds the row's pairs to the open row object.
     std::function<void(db::Query&, ReplyDocument&)> addRow;
 };
+
+// The LIKE pattern of a search term: the term anywhere in the text.
+std::string ContainsPattern(const QString& term);
 
 // The count of query fields a listing needs; when it differs, the reply is the parameter error
 // text and the listing does nothing else. True when the listing goes on.

@@ -36,7 +36,7 @@ void TWebModule1::WebModule1QueryAction(ServiceContext& context, const TWebReque
     listing.tableName = "StokKart";
     listing.statement = kStockStatement;
     listing.parameter = "pattern";
-    listing.value = "%" + term.toStdString() + "%";
+    listing.value = ContainsPattern(term);
     listing.addRow = [](db::Query& query, ReplyDocument& row) {
         row.addPair("Kod", query.fieldByName("Kod").asString());
         row.addPair("Aciklama", query.fieldByName("Aciklama").asString());

@@ -10,9 +10,11 @@
 
 #include <asio.hpp>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <semaphore>
 
 namespace qz {
 
@@ -29,22 +31,30 @@ struct WebBridge::Listener {
     std::thread thread;
 };
 
-// An accepted connection waiting for, or served by, a connection thread. The thread makes its
-// own socket object from the descriptor: each thread has an I/O context of its own, so opening
-// and closing connections never contend for one shared context.
-struct WebBridge::Connection {
-    Connection(platform::NativeSocket s, tcp protocol) : native(s), protocol(protocol) {}
-    platform::NativeSocket native;
-    tcp protocol;
-    bool closed = false;
-    std::list<std::unique_ptr<Connection>>::iterator self;
+// A connection thread and its hand-over slot. `socket` is the connection it serves; the
+// socket mutex keeps Stop from shutting a descriptor down after it was closed and reused.
+struct WebBridge::Worker {
+    std::binary_semaphore ready{0};
+    tcp protocol = tcp::v4();
+    std::mutex socketMutex;
+    platform::NativeSocket socket{};
+    bool serving = false;
+    bool stop = false;
+    std::list<std::unique_ptr<Worker>>::iterator self;
+
+    void assign(platform::NativeSocket s, tcp p) {
+        std::lock_guard lock(socketMutex);
+        socket = s;
+        protocol = p;
+        serving = true;
+    }
 };
 
 namespace {
 
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr auto kIdleThreadTime = std::chrono::seconds(30);
-constexpr int kMaxIdleThreads = 256;
+constexpr std::size_t kMaxIdleThreads = 256;
 constexpr std::size_t kLingerBytes = 1 << 20;
 
 class SocketSource : public ByteSource {
@@ -138,8 +148,13 @@ std::vector<std::uint16_t> WebBridge::listeningPorts() const {
 }
 
 int WebBridge::connectionCount() const {
-    std::lock_guard lock(connectionsMutex_);
-    return static_cast<int>(connections_.size());
+    std::lock_guard lock(workersMutex_);
+    int count = 0;
+    for (const auto& worker : workers_) {
+        std::lock_guard socketLock(worker->socketMutex);
+        count += worker->serving ? 1 : 0;
+    }
+    return count;
 }
 
 void WebBridge::activate() {
@@ -205,16 +220,30 @@ void WebBridge::deactivate() {
     }
     listeners_.clear();
 
-    std::unique_lock lock(connectionsMutex_);
-    stopping_ = true;
-    connectionWaiting_.notify_all();
-    for (auto& connection : connections_) {
-        platform::InterruptSocket(connection->native);
+    // No listener hands out connections any more: wake every idle thread so that it ends, and
+    // shut every open connection down so that its thread ends after its handler.
+    {
+        std::lock_guard lock(idleMutex_);
+        stopping_ = true;
+        for (Worker* worker : idle_) {
+            worker->stop = true;
+            worker->ready.release();
+        }
+        idle_.clear();
+    }
+    std::unique_lock lock(workersMutex_);
+    for (const auto& worker : workers_) {
+        std::lock_guard socketLock(worker->socketMutex);
+        if (worker->serving) {
+            platform::InterruptSocket(worker->socket);
+        }
     }
     // A handler that is running goes on to its end; its thread then ends on its own.
-    while (!connections_.empty() || threads_ > 0) {
-        connectionsEnded_.wait_for(lock, std::chrono::milliseconds(500));
+    while (!workers_.empty()) {
+        workersEnded_.wait_for(lock, std::chrono::milliseconds(500));
     }
+    lock.unlock();
+    std::lock_guard idleLock(idleMutex_);
     stopping_ = false;
 }
 
@@ -230,86 +259,91 @@ void WebBridge::acceptLoop(Listener& listener) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        Connection* connection = nullptr;
-        try {
-            auto entry = std::make_unique<Connection>(platform::NativeSocket{}, listener.protocol);
-            std::lock_guard lock(connectionsMutex_);
-            connections_.push_back(std::move(entry));
-            connection = connections_.back().get();
-            connection->self = std::prev(connections_.end());
-            connection->native = socket.release(error);
-            if (error) {
-                connections_.pop_back();
-                continue;
-            }
-        } catch (...) {
-            continue;  // the socket closes with its owner
+        const platform::NativeSocket native = socket.release(error);
+        if (!error) {
+            dispatchConnection(native, listener);
         }
-        dispatchConnection(connection);
     }
 }
 
-void WebBridge::dispatchConnection(Connection* connection) {
-    std::unique_lock lock(connectionsMutex_);
-    if (idleThreads_ > static_cast<int>(waiting_.size())) {
-        waiting_.push_back(connection);
-        connectionWaiting_.notify_one();
+void WebBridge::dispatchConnection(platform::NativeSocket socket, const Listener& listener) {
+    Worker* worker = nullptr;
+    {
+        std::lock_guard lock(idleMutex_);
+        if (!idle_.empty()) {
+            worker = idle_.back();
+            idle_.pop_back();
+        }
+    }
+    if (worker) {
+        worker->assign(socket, listener.protocol);
+        worker->ready.release();
         return;
     }
-    ++threads_;
     try {
-        std::thread([this, connection] { connectionThread(connection); }).detach();
+        std::lock_guard lock(workersMutex_);
+        workers_.push_back(std::make_unique<Worker>());
+        worker = workers_.back().get();
+        worker->self = std::prev(workers_.end());
+        worker->assign(socket, listener.protocol);
+        std::thread([this, worker] { workerLoop(*worker); }).detach();
     } catch (...) {
         // No thread for it: this connection is closed, the server goes on.
-        --threads_;
-        platform::CloseSocket(connection->native);
-        connections_.erase(connection->self);
-        connectionsEnded_.notify_all();
+        platform::CloseSocket(socket);
+        std::lock_guard lock(workersMutex_);
+        if (worker) {
+            workers_.erase(worker->self);
+        }
     }
 }
 
-void WebBridge::connectionThread(Connection* first) {
+void WebBridge::workerLoop(Worker& worker) {
     asio::io_context io;
-    Connection* connection = first;
     for (;;) {
         {
             tcp::socket socket(io);
             asio::error_code error;
-            socket.assign(connection->protocol, connection->native, error);
+            socket.assign(worker.protocol, worker.socket, error);
             if (!error) {
                 serve(socket);
             }
-            // Closed under the registry's lock: Stop must never shut a descriptor number down
-            // after it was closed and given to someone else.
-            std::unique_lock lock(connectionsMutex_);
+            std::lock_guard lock(worker.socketMutex);
             if (error) {
-                platform::CloseSocket(connection->native);
+                platform::CloseSocket(worker.socket);
             } else {
                 socket.close(error);
             }
-            connections_.erase(connection->self);
-            if (stopping_) {
-                connectionsEnded_.notify_all();
+            worker.serving = false;
+        }
+        {
+            std::lock_guard lock(idleMutex_);
+            if (stopping_ || idle_.size() >= kMaxIdleThreads) {
+                break;
             }
-            if (idleThreads_ >= kMaxIdleThreads) {
-                --threads_;
-                connectionsEnded_.notify_all();
-                return;
+            idle_.push_back(&worker);
+        }
+        if (!worker.ready.try_acquire_for(kIdleThreadTime)) {
+            std::unique_lock lock(idleMutex_);
+            const auto found = std::find(idle_.begin(), idle_.end(), &worker);
+            if (found != idle_.end()) {
+                idle_.erase(found);
+                break;  // idle long enough
             }
-            ++idleThreads_;
-            connectionWaiting_.wait_for(lock, kIdleThreadTime,
-                                        [this] { return !waiting_.empty() || stopping_; });
-            --idleThreads_;
-            if (waiting_.empty()) {
-                // Idle long enough, or the server stops.
-                --threads_;
-                connectionsEnded_.notify_all();
-                return;
-            }
-            connection = waiting_.back();
-            waiting_.pop_back();
+            // Handed a connection (or told to stop) just as the wait ended.
+            lock.unlock();
+            worker.ready.acquire();
+        }
+        if (worker.stop) {
+            break;
         }
     }
+    endWorker(worker);
+}
+
+void WebBridge::endWorker(Worker& worker) {
+    std::lock_guard lock(workersMutex_);
+    workers_.erase(worker.self);
+    workersEnded_.notify_all();
 }
 
 void WebBridge::serve(tcp::socket& socket) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Platform.h"
+
 #include <asio/ip/tcp.hpp>
 
 #include <atomic>
@@ -52,15 +54,16 @@ public:
 private:
     struct Impl;
     struct Listener;
-    struct Connection;
+    struct Worker;
 
     void activate();
     void deactivate();
     void acceptLoop(Listener& listener);
-    // Hands a registered connection to an idle connection thread, or to a new one.
-    void dispatchConnection(Connection* connection);
-    void connectionThread(Connection* first);
+    // Hands an accepted connection to an idle connection thread, or to a new one.
+    void dispatchConnection(platform::NativeSocket socket, const Listener& listener);
+    void workerLoop(Worker& worker);
     void serve(asio::ip::tcp::socket& socket);
+    void endWorker(Worker& worker);
 
     ServiceContext& context_;
     std::vector<Binding> bindings_;
@@ -69,17 +72,16 @@ private:
     std::unique_ptr<Impl> impl_;
     std::vector<std::unique_ptr<Listener>> listeners_;
 
-    // Open connections and the threads that serve them. A thread that has served its connection
-    // waits a while for the next one instead of ending: creating a thread per connection costs
-    // more than the request itself, and a slow accept overflows the short listen queue.
-    mutable std::mutex connectionsMutex_;
-    std::condition_variable connectionsEnded_;
-    std::condition_variable connectionWaiting_;
-    std::list<std::unique_ptr<Connection>> connections_;
-    std::vector<Connection*> waiting_;
-    int threads_ = 0;
-    int idleThreads_ = 0;
-    bool stopping_ = false;
+    // Connection threads. A thread that has served its connection waits a while for the next one
+    // instead of ending: creating a thread costs more than a request, and a slow accept overflows
+    // the short listen queue. Each thread has a slot of its own through which the listener hands
+    // it a connection, so the threads never queue on one shared lock.
+    mutable std::mutex workersMutex_;
+    std::condition_variable workersEnded_;
+    std::list<std::unique_ptr<Worker>> workers_;
+    std::mutex idleMutex_;
+    std::vector<Worker*> idle_;
+    bool stopping_ = false;  // guarded by idleMutex_
 };
 
 }  // namespace qz
