@@ -6,6 +6,7 @@
 #include "app/gui/LogHandOff.h"
 #include "app/gui/OpenBrowser.h"
 #include "app/gui/ProgramIcon.h"
+#include "app/gui/WindowFont.h"
 #include "console/AddressLookup.h"
 #include "console/SettingsFile.h"
 
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QLabel>
 #include <QScreen>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
@@ -47,6 +49,15 @@ TForm1::TForm1(const TForm1Options& options, ErrorPresenter& presenter, QWidget*
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientSize);
+    // Every control gets the whole font: under the theme's style sheet, what a control would
+    // inherit from the window is taken from the application's font instead.
+    const QFont windowFont = WindowFont(font());
+    QFont labelFont = windowFont;
+    labelFont.setBold(true);
+    setFont(windowFont);
+    for (QWidget* control : findChildren<QWidget*>()) {
+        control->setFont(qobject_cast<QLabel*>(control) != nullptr ? labelFont : windowFont);
+    }
     setWindowIcon(ProgramIcon());
     log_ = std::make_shared<LogHandOff>(ui_->Memo1);
     NetHTTPClient1_ = std::make_unique<AddressLookup>(options.lookupBase, *this, *this);

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFont>
 
 // Resources of a static library are only linked in when something names them.
 static void InitGuiResources() {

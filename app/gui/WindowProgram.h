@@ -22,8 +22,8 @@ struct WindowOptions {
 // The application object of the window program, already initialised (InitializeApplication).
 std::unique_ptr<QCoreApplication> CreateGuiApplication(int& argc, char** argv);
 
-// What every window of the program relies on: its resources, its icon and the fonts that stand
-// in for the window's font where it is not installed. Needs the application object.
+// What every window of the program relies on: its resources and its icon. Needs the application
+// object.
 void InitializeApplication();
 
 using FormFactory = std::function<std::unique_ptr<QWidget>()>;

@@ -1,3 +1,4 @@
+#include "app/gui/StyleManager.h"
 #include "app/gui/TForm1.h"
 #include "console/SettingsFile.h"
 
@@ -124,6 +125,36 @@ TEST_F(FormTest, TheWindowHasItsCaptionFixedSizeFontAndPlace) {
     // The outer window, frame and all, is what stands centred.
     EXPECT_LE(std::abs(form->frameGeometry().center().x() - area.center().x()), 1);
     EXPECT_LE(std::abs(form->frameGeometry().center().y() - area.center().y()), 1);
+}
+
+TEST_F(FormTest, EveryControlKeepsTheWindowFontUnderTheTheme) {
+    const QString before = QApplication::style()->name();
+    ASSERT_TRUE(TrySetStyle(QString::fromLatin1(kThemeName), presenter_));
+    const auto form = makeForm();
+    form->show();
+    const QFontInfo window(form->font());
+    EXPECT_EQ(window.pointSize(), 8);
+    for (QWidget* control : form->findChildren<QWidget*>()) {
+        const bool named =
+            !control->objectName().isEmpty() && !control->objectName().startsWith(u"qt_");
+        if (!named || control == form->findChild<QWidget*>(u"TabSheet1"_s)) {
+            continue;
+        }
+        const QFontInfo info(control->font());
+        const std::string name = control->objectName().toStdString();
+        EXPECT_EQ(info.family().toStdString(), window.family().toStdString()) << name;
+        EXPECT_EQ(info.pointSize(), 8) << name;
+        EXPECT_EQ(info.bold(), qobject_cast<QLabel*>(control) != nullptr) << name;
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            // The caption fits the place the window has for it.
+            EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()),
+                      label->width() + 1)
+                << name;
+        }
+    }
+    qApp->setStyleSheet(QString());
+    QApplication::setStyle(before);
+    QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
 TEST_F(FormTest, KeyboardFocusMovesInTheWindowsOrder) {

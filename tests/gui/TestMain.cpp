@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 // The window's tests need the widget application object, initialised as the program does it.
+// They run without a desktop unless told otherwise, also when CTest lists them.
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     qz::InitializeApplication();
     ::testing::InitGoogleTest(&argc, argv);

@@ -4,9 +4,14 @@
 #
 #   make_screenshot.sh QZWEBSERVER GUI_GRAB_SCREEN OUTPUT.png
 set -eu
-program=$1
-grab=$2
-out=$3
+absolute() { printf '%s/%s\n' "$(cd "$(dirname "$1")" && pwd)" "$(basename "$1")"; }
+program=$(absolute "$1")
+grab=$(absolute "$2")
+out=$(absolute "$3")
+
+for built in "$program" "$grab"; do
+    test -x "$built" || { echo "not built: $built" >&2; exit 1; }
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
