@@ -1,5 +1,7 @@
 #include "console/IniFile.h"
 
+#include "base/AsciiCase.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -34,23 +36,7 @@ bool IsBlankLine(QStringView line) {
 // The profile functions compare names without regard to case, but only for ASCII letters: a
 // Turkish dotted or dotless i never equals a Latin one.
 bool SameName(QStringView a, QStringView b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= u'A' && x <= u'Z') {
-            x += u'a' - u'A';
-        }
-        if (y >= u'A' && y <= u'Z') {
-            y += u'a' - u'A';
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
+    return EqualsAsciiNoCase(a, b);
 }
 
 // "[name]", blanks allowed around the brackets and the name; without a closing bracket the rest of

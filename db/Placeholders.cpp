@@ -1,5 +1,7 @@
 #include "db/Placeholders.h"
 
+#include "base/AsciiCase.h"
+
 namespace qz::db {
 namespace {
 
@@ -11,22 +13,10 @@ bool IsQuote(char c) {
     return c == '\'' || c == '"' || c == '`';
 }
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return EqualsAsciiNoCase(a, b);
 }
 
 ParsedSql ParsePlaceholders(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "web/HttpRequestReader.h"
 
+#include "base/AsciiCase.h"
 #include "web/ByteReader.h"
 #include "web/PathInfo.h"
 

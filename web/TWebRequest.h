@@ -48,7 +48,5 @@ private:
     mutable std::optional<QueryFieldList> queryFields_;
 };
 
-// ASCII letters without regard to case, every other byte exactly.
-bool EqualsAsciiNoCase(std::string_view a, std::string_view b);
 
 }  // namespace qz

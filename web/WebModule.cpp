@@ -1,5 +1,6 @@
 #include "web/WebModule.h"
 
+#include "base/AsciiCase.h"
 #include "web/TWebRequest.h"
 
 namespace qz {
@@ -11,23 +12,7 @@ QStringView withoutLoneSlash(const QString& path) {
 }
 
 bool samePath(QStringView a, QStringView b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= u'A' && x <= u'Z') {
-            x = static_cast<char16_t>(x - u'A' + u'a');
-        }
-        if (y >= u'A' && y <= u'Z') {
-            y = static_cast<char16_t>(y - u'A' + u'a');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
+    return EqualsAsciiNoCase(a, b);
 }
 
 }  // namespace
