@@ -8,24 +8,23 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace {
 
-// Whether the arguments ask for something other than the window. Looked at before the
-// application object exists, since only the window needs a desktop.
+// Whether the arguments ask for the window. Decided before the application object exists, since
+// only the window needs a desktop: help, version, the headless service and an argument error are
+// all answered without one.
 bool WantsWindow(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* console : {"--headless", "--help", "-h", "--version"}) {
-            if (std::strcmp(argv[i], console) == 0) {
-                return false;
-            }
-        }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     }
-    return true;
+    const qz::CommandLine line = qz::ParseCommandLine(arguments);
+    return line.error.isEmpty() && !line.help && !line.version && !line.headless;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/gui/TrayClicks.h"
 #include "console/LiveSettings.h"
 #include "console/LogSink.h"
 
@@ -10,8 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-#include "app/gui/TrayClicks.h"
 
 namespace Ui {
 class TForm1;
