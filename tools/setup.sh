@@ -14,7 +14,7 @@ packages=(
     libsqlite3-dev sqlite3 zlib1g-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     postgresql locales
-    xvfb xauth
+    xvfb xauth fonts-dejavu-core
 )
 if [ "${QZ_WITH_BENCH_TOOLS:-0}" = 1 ]; then
     packages+=(nginx-light wrk)
