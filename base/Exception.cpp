@@ -3,7 +3,8 @@
 namespace qz {
 
 Exception::Exception(std::string className, QString message)
-    : className_(std::move(className)), message_(std::move(message)),
+    : className_(std::move(className)),
+      message_(std::move(message)),
       utf8_(message_.toStdString()) {}
 
 AbortException::AbortException() : Exception("EAbort", QStringLiteral("Operation aborted")) {}

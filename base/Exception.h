@@ -10,7 +10,7 @@ namespace qz {
 // Every failure of the system is an exception that carries its operator-facing text. The class
 // name is what the fatal start-up box shows ("Exception EConvertError in module ...").
 class Exception : public std::exception {
-public:
+  public:
     Exception(std::string className, QString message);
 
     const std::string& className() const noexcept { return className_; }
@@ -18,7 +18,7 @@ public:
     // The message as UTF-8.
     const char* what() const noexcept override { return utf8_.c_str(); }
 
-private:
+  private:
     std::string className_;
     QString message_;
     std::string utf8_;
@@ -26,7 +26,7 @@ private:
 
 // The silent abort: event handlers may raise it to stop without any message box.
 class AbortException : public Exception {
-public:
+  public:
     AbortException();
 };
 

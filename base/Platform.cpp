@@ -1,8 +1,8 @@
 #include "base/Platform.h"
 
 #ifdef _WIN32
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 #else
 #include <poll.h>
 #include <pthread.h>
@@ -25,9 +25,13 @@ void InterruptSocket(NativeSocket socket) {
     ::CancelIoEx(reinterpret_cast<HANDLE>(socket), nullptr);
 }
 
-void ShutdownSend(NativeSocket socket) { ::shutdown(static_cast<SOCKET>(socket), SD_SEND); }
+void ShutdownSend(NativeSocket socket) {
+    ::shutdown(static_cast<SOCKET>(socket), SD_SEND);
+}
 
-void CloseSocket(NativeSocket socket) { ::closesocket(static_cast<SOCKET>(socket)); }
+void CloseSocket(NativeSocket socket) {
+    ::closesocket(static_cast<SOCKET>(socket));
+}
 
 bool WaitReadable(NativeSocket socket, int milliseconds) {
     WSAPOLLFD fd{};
@@ -42,7 +46,9 @@ void PrepareListenerAddressReuse(NativeSocket socket) {
                  reinterpret_cast<const char*>(&on), sizeof on);
 }
 
-void RaiseCurrentThreadPriority() { ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_HIGHEST); }
+void RaiseCurrentThreadPriority() {
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+}
 
 namespace {
 HANDLE terminationEvent() {
@@ -51,7 +57,7 @@ HANDLE terminationEvent() {
 }
 const char* lastSignal = "CTRL_C_EVENT";
 BOOL WINAPI onConsoleControl(DWORD type) {
-    lastSignal = type == CTRL_C_EVENT ? "CTRL_C_EVENT"
+    lastSignal = type == CTRL_C_EVENT       ? "CTRL_C_EVENT"
                  : type == CTRL_BREAK_EVENT ? "CTRL_BREAK_EVENT"
                                             : "CTRL_CLOSE_EVENT";
     ::SetEvent(terminationEvent());
@@ -77,11 +83,17 @@ std::tm UtcTime(std::time_t t) {
 
 #else
 
-void InterruptSocket(NativeSocket socket) { ::shutdown(socket, SHUT_RDWR); }
+void InterruptSocket(NativeSocket socket) {
+    ::shutdown(socket, SHUT_RDWR);
+}
 
-void ShutdownSend(NativeSocket socket) { ::shutdown(socket, SHUT_WR); }
+void ShutdownSend(NativeSocket socket) {
+    ::shutdown(socket, SHUT_WR);
+}
 
-void CloseSocket(NativeSocket socket) { ::close(socket); }
+void CloseSocket(NativeSocket socket) {
+    ::close(socket);
+}
 
 bool WaitReadable(NativeSocket socket, int milliseconds) {
     pollfd fd{};

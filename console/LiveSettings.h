@@ -10,19 +10,19 @@ namespace qz {
 // The text settings are read on the thread that owns the settings (the UI thread, or the headless
 // main thread); md5() is also read from request threads and must be safe there.
 class LiveSettings {
-public:
+  public:
     virtual ~LiveSettings() = default;
 
-    virtual QString title() const = 0;             // Edit6, key Unvan
-    virtual QString host() const = 0;              // Edit3, key Host
-    virtual void setHost(const QString& host) = 0; // written by the external address lookup
-    virtual QString port() const = 0;              // EditPort, key Port
-    virtual bool useExternalAddress() const = 0;   // CheckBox2 "Dış IP Kullan", key GETIP
-    virtual bool md5() const = 0;                  // CheckBox1 "MD5 Kullan", key MD5; any thread
-    virtual QString sqlServer() const = 0;         // Edit1, key Sunucu
-    virtual QString databaseUser() const = 0;      // Edit4, key Kullanici
-    virtual QString databasePassword() const = 0;  // Edit2, key Parola
-    virtual QString companyCode() const = 0;       // Edit5, key Firma
+    virtual QString title() const = 0;              // Edit6, key Unvan
+    virtual QString host() const = 0;               // Edit3, key Host
+    virtual void setHost(const QString& host) = 0;  // written by the external address lookup
+    virtual QString port() const = 0;               // EditPort, key Port
+    virtual bool useExternalAddress() const = 0;    // CheckBox2 "Dış IP Kullan", key GETIP
+    virtual bool md5() const = 0;                   // CheckBox1 "MD5 Kullan", key MD5; any thread
+    virtual QString sqlServer() const = 0;          // Edit1, key Sunucu
+    virtual QString databaseUser() const = 0;       // Edit4, key Kullanici
+    virtual QString databasePassword() const = 0;   // Edit2, key Parola
+    virtual QString companyCode() const = 0;        // Edit5, key Firma
 };
 
 }  // namespace qz

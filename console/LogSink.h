@@ -7,7 +7,7 @@ namespace qz {
 // The one way to write a line to the log. Callable from any thread; returns at once and never
 // waits for the thread that shows the lines. Lines appear in the order of the calls.
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void AppendLogLine(const QString& line) = 0;
 };

@@ -11,7 +11,7 @@ namespace qz {
 // Live settings without a window: the values read from the settings file, held in memory. The
 // headless service uses them; tests use them as a stand-in for the window's boxes.
 class StoredLiveSettings : public LiveSettings {
-public:
+  public:
     explicit StoredLiveSettings(const StoredSettings& values = StoredSettings());
 
     QString title() const override;
@@ -31,7 +31,7 @@ public:
     // The window position keys the file had, written back unchanged by a headless service.
     StoredSettings values() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     StoredSettings values_;
     std::atomic<bool> md5_;

@@ -14,7 +14,7 @@ namespace qz {
 // call order. Callers only queue the line; a writer thread of its own does the writing, so a slow
 // terminal or a full pipe never holds a request up.
 class StreamLogSink : public LogSink {
-public:
+  public:
     explicit StreamLogSink(std::FILE* stream = stdout);
     // Writes what is still queued, then ends the writer thread.
     ~StreamLogSink() override;
@@ -23,7 +23,7 @@ public:
     // Waits until every line queued so far is written.
     void flush();
 
-private:
+  private:
     void run();
 
     std::FILE* stream_;

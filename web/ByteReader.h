@@ -8,7 +8,7 @@ namespace qz {
 // Where a connection's bytes come from. readSome() blocks until at least one byte arrived and
 // returns 0 when the peer closed or the connection broke.
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     virtual std::size_t readSome(char* buffer, std::size_t size) = 0;
     // True when bytes can be read without waiting.
@@ -17,7 +17,7 @@ public:
 
 // Buffered reading of lines and counted bytes off a ByteSource.
 class ByteReader {
-public:
+  public:
     explicit ByteReader(ByteSource& source) : source_(source) {}
 
     enum class LineResult { Line, TooLong, End };
@@ -35,7 +35,7 @@ public:
     // Bytes arrived that are not read yet, buffered here or waiting in the source.
     bool arrived() const { return buffered() > 0 || source_.pending(); }
 
-private:
+  private:
     bool fill();
 
     ByteSource& source_;

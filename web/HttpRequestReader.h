@@ -28,6 +28,7 @@ inline constexpr std::size_t kMaxHeaderLines = 1024;
 // Reads and vets one request: request line, headers, method override, Host and Expect checks,
 // and the body (Content-Length or chunked), read in full and dropped. `sendInterim` writes the
 // "100 Continue" line an Expect header asks for.
-RequestOutcome ReadRequest(ByteReader& in, const std::function<void(std::string_view)>& sendInterim);
+RequestOutcome ReadRequest(ByteReader& in,
+                           const std::function<void(std::string_view)>& sendInterim);
 
 }  // namespace qz

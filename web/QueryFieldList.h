@@ -9,7 +9,7 @@ namespace qz {
 
 // The decoded query fields of one request, in order, each normally "name=value".
 class QueryFieldList {
-public:
+  public:
     QueryFieldList() = default;
 
     // Cuts and decodes a raw query: UTF-8 text in which every byte the request line could not
@@ -23,7 +23,7 @@ public:
     // letter case; empty when none matches. A field without "=" never matches.
     QString value(QStringView name) const;
 
-private:
+  private:
     QStringList fields_;
 };
 

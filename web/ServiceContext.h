@@ -11,7 +11,7 @@ struct Database;
 // What the web module's handlers may touch besides the request and the reply: the log, the MD5
 // option and the shared database. The server control provides it.
 class ServiceContext {
-public:
+  public:
     virtual ~ServiceContext() = default;
     virtual LogSink& log() = 0;
     // Read from request threads: the option's state at this moment.

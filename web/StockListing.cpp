@@ -13,13 +13,14 @@ namespace {
 
 // Cards whose code or description matches the pattern, with the stock worked out from the
 // movement lines (NULL without any) and the picture's bytes; Base64 is made here, not by the
-// server, so the one statement runs on every engine.
+// server, so the one statement runs on every engine. A card without description comes first,
+// as SQL Server sorts NULL; PostgreSQL would put it last.
 constexpr std::string_view kStockStatement =
     "SELECT K.Kod, K.Aciklama, K.Fiyat1, K.Birim, K.Kdv, K.Resim, "
     "(SELECT SUM(COALESCE(L.Giren, 0)) - SUM(COALESCE(L.Cikan, 0)) FROM StokKal L "
     "WHERE L.Skodu = K.Kod) AS Mik "
     "FROM StokKart K WHERE K.Kod LIKE :pattern OR K.Aciklama LIKE :pattern "
-    "ORDER BY K.Aciklama";
+    "ORDER BY CASE WHEN K.Aciklama IS NULL THEN 0 ELSE 1 END, K.Aciklama";
 
 }  // namespace
 
@@ -40,8 +41,8 @@ void TWebModule1::WebModule1QueryAction(ServiceContext& context, const TWebReque
     listing.addRow = [](db::Query& query, ReplyDocument& row) {
         row.addPair("Kod", query.fieldByName("Kod").asString());
         row.addPair("Aciklama", query.fieldByName("Aciklama").asString());
-        row.addPair("Fiyat1", MaskNumberText(NumberMask::TwoDecimals,
-                                             query.fieldByName("Fiyat1").asFloat()));
+        row.addPair("Fiyat1",
+                    MaskNumberText(NumberMask::TwoDecimals, query.fieldByName("Fiyat1").asFloat()));
         row.addPair("Miktar", MaskNumberText(NumberMask::UpToThreeDecimals,
                                              query.fieldByName("Mik").asFloat()));
         row.addPair("Birim", query.fieldByName("Birim").asString());

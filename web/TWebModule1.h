@@ -8,7 +8,7 @@ namespace qz {
 
 // The service's web module: the info page, the sum and the three listings.
 class TWebModule1 : public WebModule {
-public:
+  public:
     TWebModule1();
 
     static std::unique_ptr<WebModule> create() { return std::make_unique<TWebModule1>(); }

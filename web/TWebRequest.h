@@ -20,7 +20,7 @@ struct HeaderLine {
 // The request as the handlers and the dispatch see it. Texts that came off the wire are UTF-8
 // in which every byte from 0x80 upward already stands as U+FFFD.
 class TWebRequest {
-public:
+  public:
     TWebRequest(std::string method, std::string version, std::string rawQuery, QString pathInfo,
                 std::vector<HeaderLine> headers);
 
@@ -39,7 +39,7 @@ public:
     // decoding errors of QueryFieldList::parse, each time it is asked until it succeeds.
     const QueryFieldList& QueryFields() const;
 
-private:
+  private:
     std::string method_;
     std::string version_;
     std::string rawQuery_;
@@ -47,6 +47,5 @@ private:
     std::vector<HeaderLine> headers_;
     mutable std::optional<QueryFieldList> queryFields_;
 };
-
 
 }  // namespace qz

@@ -17,7 +17,7 @@ class TWebResponse;
 // in use, idle ones kept for reuse. Each request runs on one instance; a handler's failure becomes
 // the internal error page.
 class TWebRequestHandler {
-public:
+  public:
     using ModuleClass = std::function<std::unique_ptr<WebModule>()>;
 
     static constexpr int MaxConnections = 32;
@@ -31,7 +31,7 @@ public:
 
     int inUseCount() const;
 
-private:
+  private:
     // Counts the instance in use; `generation` tells later whether its class is still current.
     std::unique_ptr<WebModule> take(unsigned& generation);
 

@@ -8,7 +8,7 @@ namespace qz {
 
 // The reply as the handlers see it: every assignment of Content replaces the previous text.
 class TWebResponse {
-public:
+  public:
     // The body text; sent as UTF-8.
     void setContent(const QString& text) { content_ = text.toStdString(); }
     void setContent(std::string utf8) { content_ = std::move(utf8); }
@@ -26,7 +26,7 @@ public:
         contentType_ = std::move(contentType);
     }
 
-private:
+  private:
     std::string content_;
     int statusCode_ = 200;
     std::string contentType_;

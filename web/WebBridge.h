@@ -21,7 +21,7 @@ class ServiceContext;
 // The HTTP server component (FBridge): listens on its bindings, gives every connection a thread
 // of its own, reads its one request, hands it to the web request handler and sends the reply.
 class WebBridge {
-public:
+  public:
     struct Binding {
         std::string address;  // "0.0.0.0", "::", "127.0.0.1", ...
         int ipVersion = 4;    // 4 or 6
@@ -51,7 +51,7 @@ public:
     // Connections whose threads have not ended yet.
     int connectionCount() const;
 
-private:
+  private:
     struct Impl;
     struct Listener;
     struct Worker;

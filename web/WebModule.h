@@ -16,7 +16,7 @@ class TWebResponse;
 // instance holds no request data; what a handler touches besides the request and the reply comes
 // through the service context.
 class WebModule {
-public:
+  public:
     // Sender, Request, Response, Handled (arrives true, no handler changes it).
     using THTTPMethodEvent =
         std::function<void(ServiceContext&, const TWebRequest&, TWebResponse&, bool& handled)>;
@@ -39,10 +39,10 @@ public:
     // regard to case, "/" standing for the empty path), else the default action.
     const Action* actionFor(const QString& pathInfo) const;
 
-protected:
+  protected:
     void addAction(Action action) { actions_.push_back(std::move(action)); }
 
-private:
+  private:
     std::vector<Action> actions_;
 };
 

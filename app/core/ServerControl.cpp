@@ -9,8 +9,11 @@ namespace qz {
 
 ServerControl::ServerControl(LiveSettings& settings, LogSink& log, QString settingsPath,
                              PlacementSource placement)
-    : settings_(settings), log_(log), settingsPath_(std::move(settingsPath)),
-      placement_(std::move(placement)), FBridge(*this) {
+    : settings_(settings),
+      log_(log),
+      settingsPath_(std::move(settingsPath)),
+      placement_(std::move(placement)),
+      FBridge(*this) {
     database_.ADOConnection1.setOnConnectComplete([this] { onConnectComplete(); });
     database_.ADOConnection1.setOnDisconnect([this] { onDisconnect(); });
 }
@@ -45,9 +48,9 @@ void ServerControl::StartListening() {
     const std::int32_t port = StrToInt(text);
     // The port field is 16 bits wide: a value outside it would bind some other port.
     if (port < 1 || port > 65535) {
-        throw Exception(kConvertError,
-                        FormatMessage(QStringLiteral("'%s' is not a valid port number (1 to 65535)"),
-                                      {text}));
+        throw Exception(
+            kConvertError,
+            FormatMessage(QStringLiteral("'%s' is not a valid port number (1 to 65535)"), {text}));
     }
     FBridge.setDefaultPort(static_cast<std::uint16_t>(port));
     FBridge.setActive(true);
@@ -55,9 +58,9 @@ void ServerControl::StartListening() {
 
 void ServerControl::Baglan() {
     std::lock_guard lock(database_.QueryLock);
-    database_.ADOConnection1.setSettings(db::ConnectionSettings{
-        settings_.sqlServer(), settings_.databaseUser(), settings_.databasePassword(),
-        settings_.companyCode()});
+    database_.ADOConnection1.setSettings(
+        db::ConnectionSettings{settings_.sqlServer(), settings_.databaseUser(),
+                               settings_.databasePassword(), settings_.companyCode()});
     database_.ADOConnection1.open();
     database_.ADOQuery1.close();
     database_.ADOConnection1.selectCompanyDatabase();
@@ -85,7 +88,9 @@ ServerControl::State ServerControl::state() const {
     return database_.ADOConnection1.companySelected() ? State::Running : State::HalfStarted;
 }
 
-bool ServerControl::md5Option() const { return settings_.md5(); }
+bool ServerControl::md5Option() const {
+    return settings_.md5();
+}
 
 void ServerControl::onConnectComplete() {
     if (!logConnectionEvents_) {

@@ -25,7 +25,7 @@ struct WindowPlacement {
 // connection and shared query with their lock, and the steps that bring them up and down. The
 // window and the headless service both drive it; it reads the live settings at each use.
 class ServerControl : public ServiceContext {
-public:
+  public:
     enum class State { Stopped, Running, HalfStarted };
 
     // The step that runs before the listener starts (the external address lookup); it may throw
@@ -58,7 +58,7 @@ public:
     bool md5Option() const override;
     db::Database& database() override { return database_; }
 
-private:
+  private:
     void onConnectComplete();
     void onDisconnect();
 

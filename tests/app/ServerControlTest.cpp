@@ -29,7 +29,7 @@ QStringList stopLines() {
 }
 
 class ServerControlTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WebRequestHandler()->setWebModuleClass(&TWebModule1::create);
         ASSERT_TRUE(dir_.isValid());
@@ -52,8 +52,9 @@ protected:
     std::uint16_t port_ = test::FreePort();
     StoredLiveSettings settings_;
     test::RecordingLog log_;
-    ServerControl control_{settings_, log_, settingsPath(),
-                           [] { return WindowPlacement{12, -3, true}; }};
+    ServerControl control_{settings_, log_, settingsPath(), [] {
+                               return WindowPlacement{12, -3, true};
+                           }};
 };
 
 TEST_F(ServerControlTest, StartAndStopLogTheirLinesAndWriteTheSettings) {
@@ -66,7 +67,8 @@ TEST_F(ServerControlTest, StartAndStopLogTheirLinesAndWriteTheSettings) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(),
               "[WebServis]\r\nUnvan=unvan\r\nTop=12\r\nLeft=-3\r\nHost=http://192.168.1.10\r\n"
-              "Port=" + std::to_string(port_) + "\r\nMD5=0\r\nGETIP=0\r\nInitMax=1\r\n");
+              "Port=" +
+                  std::to_string(port_) + "\r\nMD5=0\r\nGETIP=0\r\nInitMax=1\r\n");
 
     control_.Stop();
     EXPECT_EQ(control_.state(), State::Stopped);

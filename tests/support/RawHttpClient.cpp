@@ -8,7 +8,9 @@ namespace qz::test {
 
 using asio::ip::tcp;
 
-std::string RawReply::statusLine() const { return bytes.substr(0, bytes.find("\r\n")); }
+std::string RawReply::statusLine() const {
+    return bytes.substr(0, bytes.find("\r\n"));
+}
 
 std::vector<std::pair<std::string, std::string>> RawReply::headers() const {
     std::vector<std::pair<std::string, std::string>> out;

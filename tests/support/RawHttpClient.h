@@ -26,7 +26,7 @@ struct RawReply {
 
 // A client that sends exact bytes and reads until the server closes.
 class RawHttpClient {
-public:
+  public:
     explicit RawHttpClient(std::uint16_t port, const std::string& address = "127.0.0.1");
 
     void send(const std::string& bytes);
@@ -38,7 +38,7 @@ public:
     std::string readUntil(const std::string& marker,
                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-private:
+  private:
     asio::io_context io_;
     asio::ip::tcp::socket socket_;
     std::string received_;

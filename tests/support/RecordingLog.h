@@ -11,7 +11,7 @@ namespace qz::test {
 
 // Keeps every line, in call order, for the test to look at.
 class RecordingLog : public LogSink {
-public:
+  public:
     void AppendLogLine(const QString& line) override {
         std::lock_guard lock(mutex_);
         lines_.append(line);
@@ -25,7 +25,7 @@ public:
         lines_.clear();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     QStringList lines_;
 };
