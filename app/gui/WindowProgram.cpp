@@ -3,6 +3,7 @@
 #include "app/gui/ErrorBoundary.h"
 #include "app/gui/ErrorDisplay.h"
 #include "app/gui/ProgramIcon.h"
+#include "app/gui/RegionalSettingsWatcher.h"
 #include "app/gui/TForm1.h"
 
 #include <QApplication>
@@ -35,6 +36,8 @@ int RunApplication(ErrorPresenter& presenter, const FormFactory& createForm,
                    const QString& styleName) {
     std::string className;
     QString message;
+    RegionalSettingsWatcher regionalSettings;
+    QCoreApplication::instance()->installNativeEventFilter(&regionalSettings);
     try {
         TrySetStyle(styleName, presenter);
         const std::unique_ptr<QWidget> Form1 = createForm();
