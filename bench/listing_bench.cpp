@@ -1,0 +1,644 @@
+// The listings on the benchmark-size company: /stok and /cari with a term that about 2% of the
+// descriptions and titles carry, one client at a time and eight at once, through the real endpoint
+// (the headless service as a child process, on loopback), against the db layer alone running the
+// same statement and reading every value the handler reads. Then /stok with the empty term (every
+// card, every picture) with the service's peak resident memory.
+//
+//   bench/listing_bench.sh [build-folder] [benchmark flags]
+//   listing_bench --folder=DIR --server=PATH [benchmark flags]
+//
+// DIR holds QZ_BENCH.sqlite (qzdemo --scale bench --company BENCH --out DIR); PATH is qzwebserver.
+// Prints Google Benchmark's table, then each listing's rows, reply size and times, the ratio of
+// the service's end-to-end time to the db layer's, and the memory figures with their targets.
+#include "console/LogSink.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "web/ServiceContext.h"
+#include "web/TWebModule1.h"
+#include "web/TWebRequest.h"
+#include "web/TWebResponse.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+#include <asio.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using asio::ip::tcp;
+
+// --- The statements of the handlers (web/StockListing.cpp, web/CustomerListing.cpp), word for
+// word; the run checks that both sides list the same number of rows.
+
+constexpr const char* kStockStatement =
+    "SELECT K.Kod, K.Aciklama, K.Fiyat1, K.Birim, K.Kdv, K.Resim, "
+    "(SELECT SUM(COALESCE(L.Giren, 0)) - SUM(COALESCE(L.Cikan, 0)) FROM StokKal L "
+    "WHERE L.Skodu = K.Kod) AS Mik "
+    "FROM StokKart K WHERE K.Kod LIKE :pattern OR K.Aciklama LIKE :pattern "
+    "ORDER BY CASE WHEN K.Aciklama IS NULL THEN 0 ELSE 1 END, K.Aciklama";
+
+constexpr const char* kCustomerStatement =
+    "SELECT C.Kod, C.Unvan, C.Gsm, "
+    "(SELECT SUM(COALESCE(I.Borc, 0)) - SUM(COALESCE(I.Alacak, 0)) FROM CariIslem I "
+    "WHERE I.CariKod = C.Kod) AS Bakiye "
+    "FROM CariKart C WHERE C.Unvan LIKE :pattern ORDER BY C.Unvan";
+
+// Every value the handler reads from a row, read the same way, without turning it into text.
+void ReadStockRow(qz::db::Query& q) {
+    benchmark::DoNotOptimize(q.fieldByName("Kod").asString());
+    benchmark::DoNotOptimize(q.fieldByName("Aciklama").asString());
+    benchmark::DoNotOptimize(q.fieldByName("Fiyat1").asFloat());
+    benchmark::DoNotOptimize(q.fieldByName("Mik").asFloat());
+    benchmark::DoNotOptimize(q.fieldByName("Birim").asString());
+    benchmark::DoNotOptimize(q.fieldByName("Kdv").asInteger());
+    benchmark::DoNotOptimize(q.fieldByName("Resim").asBytes().size());
+}
+
+void ReadCustomerRow(qz::db::Query& q) {
+    benchmark::DoNotOptimize(q.fieldByName("Kod").asString());
+    benchmark::DoNotOptimize(q.fieldByName("Unvan").asString());
+    benchmark::DoNotOptimize(q.fieldByName("Gsm").asString());
+    benchmark::DoNotOptimize(q.fieldByName("Bakiye").asFloat());
+}
+
+using Handler = void (*)(qz::ServiceContext&, const qz::TWebRequest&, qz::TWebResponse&, bool&);
+
+struct Listing {
+    const char* path;  // "/stok"
+    Handler handler;
+    const char* statement;
+    void (*readRow)(qz::db::Query&);
+    const char* table;   // the table the term is chosen from
+    const char* column;  // the searched text
+};
+
+const Listing kStock{.path = "/stok",
+                     .handler = &qz::TWebModule1::WebModule1QueryAction,
+                     .statement = kStockStatement,
+                     .readRow = ReadStockRow,
+                     .table = "StokKart",
+                     .column = "Aciklama"};
+const Listing kCustomers{.path = "/cari",
+                         .handler = &qz::TWebModule1::WebModule1CariAction,
+                         .statement = kCustomerStatement,
+                         .readRow = ReadCustomerRow,
+                         .table = "CariKart",
+                         .column = "Unvan"};
+
+// --- The db layer alone.
+
+std::size_t RunStatement(qz::db::Database& database, const Listing& listing,
+                         const std::string& term) {
+    std::lock_guard lock(database.QueryLock);
+    qz::db::Query& query = database.ADOQuery1;
+    query.setSql(listing.statement);
+    query.bindText("pattern", "%" + term + "%");
+    query.open();
+    std::size_t rows = 0;
+    while (!query.eof()) {
+        listing.readRow(query);
+        ++rows;
+        query.next();
+    }
+    return rows;
+}
+
+std::vector<std::string> ColumnTexts(qz::db::Database& database, const Listing& listing) {
+    std::lock_guard lock(database.QueryLock);
+    qz::db::Query& query = database.ADOQuery1;
+    query.setSql(std::string("SELECT ") + listing.column + " FROM " + listing.table);
+    query.open();
+    std::vector<std::string> texts;
+    while (!query.eof()) {
+        texts.push_back(query.fieldByName(listing.column).asString());
+        query.next();
+    }
+    return texts;
+}
+
+// --- The term: a word, or two words in a row, of the searched column that the nearest share of
+// rows carries under LIKE's rule on this engine (ASCII letters without regard to case).
+
+std::string AsciiLower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+struct Term {
+    std::string text;
+    double share = 0;
+};
+
+Term TermNearShare(const std::vector<std::string>& texts, double share) {
+    std::set<std::string> candidates;
+    for (const std::string& text : texts) {
+        std::istringstream words(text);
+        std::string previous;
+        std::string word;
+        while (words >> word) {
+            candidates.insert(word);
+            if (!previous.empty()) {
+                candidates.insert(previous + " " + word);
+            }
+            previous = word;
+        }
+    }
+    std::vector<std::string> lowered;
+    lowered.reserve(texts.size());
+    for (const std::string& text : texts) {
+        lowered.push_back(AsciiLower(text));
+    }
+    Term best;
+    double bestDistance = 2;
+    for (const std::string& candidate : candidates) {
+        const std::string needle = AsciiLower(candidate);
+        const auto hits = std::count_if(lowered.begin(), lowered.end(), [&](const std::string& t) {
+            return t.find(needle) != std::string::npos;
+        });
+        const double got = static_cast<double>(hits) / static_cast<double>(texts.size());
+        // Letters only: a term with LIKE's wildcards or punctuation says less about the search.
+        const bool plain = candidate.find_first_of("%_[].'0123456789") == std::string::npos;
+        if (plain && std::abs(got - share) < bestDistance) {
+            bestDistance = std::abs(got - share);
+            best = {candidate, got};
+        }
+    }
+    return best;
+}
+
+// --- HTTP on loopback: one request per connection, read until the server closes.
+
+// A client that keeps its receive buffer between requests, so that its own memory costs nothing
+// after the first reply: what is timed is the service.
+class Client {
+  public:
+    // Sends one request and reads until the server closes; the reply stays here until the next.
+    void get(std::uint16_t port, const std::string& target) {
+        received_.clear();
+        asio::io_context io;
+        tcp::socket socket(io);
+        socket.connect({asio::ip::address_v4::loopback(), port});
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: bench\r\n\r\n";
+        asio::write(socket, asio::buffer(request));
+        for (;;) {
+            if (received_.capacity() - received_.size() < kRead) {
+                received_.reserve(2 * received_.capacity() + kRead);
+            }
+            const std::size_t before = received_.size();
+            received_.resize(received_.capacity());
+            asio::error_code error;
+            const std::size_t got = socket.read_some(
+                asio::buffer(received_.data() + before, received_.size() - before), error);
+            received_.resize(before + got);
+            if (error) {
+                break;
+            }
+        }
+    }
+
+    std::string status() const { return received_.substr(0, received_.find("\r\n")); }
+    std::string_view body() const {
+        const std::size_t head = received_.find("\r\n\r\n");
+        return head == std::string::npos ? std::string_view()
+                                         : std::string_view(received_).substr(head + 4);
+    }
+    // Row objects in the body.
+    std::size_t rows() const {
+        const std::string_view text = body();
+        std::size_t count = 0;
+        for (std::size_t at = text.find("{\"Kod\":"); at != std::string_view::npos;
+             at = text.find("{\"Kod\":", at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
+  private:
+    static constexpr std::size_t kRead = 1 << 20;
+    std::string received_;
+};
+
+std::string Percent(const std::string& text) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+std::uint16_t FreePort() {
+    asio::io_context io;
+    tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
+    return acceptor.local_endpoint().port();
+}
+
+// --- The service: the headless program on its own settings file, as an operator runs it.
+
+class ServiceProcess {
+  public:
+    ServiceProcess(const QString& server, const QString& folder) : port_(FreePort()) {
+        QFile ini(QDir(folder).filePath(QStringLiteral("Velkor.INI")));
+        if (!ini.open(QIODevice::WriteOnly)) {
+            throw std::runtime_error("cannot write the settings file in the database folder");
+        }
+        ini.write(QStringLiteral("[MSSQL]\r\nSunucu=sqlite:%1\r\nFirma=BENCH\r\n"
+                                 "[WebServis]\r\nPort=%2\r\n")
+                      .arg(folder)
+                      .arg(port_)
+                      .toUtf8());
+        ini.close();
+        process_.setWorkingDirectory(folder);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QDir(folder).filePath(QStringLiteral("service.err")));
+        process_.start(server, {QStringLiteral("--headless"), QStringLiteral("--no-lookup")});
+        if (!process_.waitForStarted(10000)) {
+            throw std::runtime_error("the service did not start: " +
+                                     process_.errorString().toStdString());
+        }
+        for (int i = 0; i < 200; ++i) {
+            try {
+                Client client;
+                client.get(port_, "/");
+                if (client.status() == "HTTP/1.1 200 OK") {
+                    return;
+                }
+            } catch (const std::exception&) {
+            }
+            if (process_.state() != QProcess::Running) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        throw std::runtime_error("the service does not answer on its port");
+    }
+    ~ServiceProcess() {
+        process_.terminate();
+        if (!process_.waitForFinished(30000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    qint64 pid() const { return process_.processId(); }
+
+  private:
+    std::uint16_t port_;
+    QProcess process_;
+};
+
+// --- Resident memory of a process (Linux /proc); nothing elsewhere.
+
+std::optional<double> PeakResidentMiB(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            long kib = 0;
+            const char* begin = line.c_str() + line.find_first_of("0123456789");
+            std::from_chars(begin, line.c_str() + line.size(), kib);
+            return static_cast<double>(kib) / 1024.0;
+        }
+    }
+    return std::nullopt;
+}
+
+// The peak starts again from the present resident size.
+bool ResetPeakResident(qint64 pid) {
+    std::ofstream clear("/proc/" + std::to_string(pid) + "/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// --- The run.
+
+class NoLog : public qz::LogSink {
+  public:
+    void AppendLogLine(const QString&) override {}
+};
+
+// The handlers' view of the service, over the bench's own connection.
+class BenchContext : public qz::ServiceContext {
+  public:
+    explicit BenchContext(qz::db::Database& database) : database_(database) {}
+    qz::LogSink& log() override { return log_; }
+    bool md5Option() const override { return false; }
+    qz::db::Database& database() override { return database_; }
+
+  private:
+    qz::db::Database& database_;
+    NoLog log_;
+};
+
+struct Session {
+    qz::db::Database database;
+    BenchContext context{database};
+    std::unique_ptr<ServiceProcess> service;
+    Term stockTerm;
+    Term customerTerm;
+};
+
+void Fail(benchmark::State& state, const std::string& why) {
+    state.SkipWithError(why.c_str());
+}
+
+void DbLayer(benchmark::State& state, Session& run, const Listing& listing,
+             const std::string& term) {
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        rows = RunStatement(run.database, listing, term);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The handler itself, in this process: the db layer and the reply document, without HTTP.
+void InProcess(benchmark::State& state, Session& run, const Listing& listing,
+               const std::string& term) {
+    const qz::TWebRequest request("GET", "HTTP/1.1", "ara=" + Percent(term),
+                                  QString::fromLatin1(listing.path), {});
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        qz::TWebResponse response;
+        bool handled = true;
+        listing.handler(run.context, request, response, handled);
+        bytes = response.content().size();
+    }
+    state.counters["reply_bytes"] = static_cast<double>(bytes);
+}
+
+void Endpoint(benchmark::State& state, Session& run, const Listing& listing,
+              const std::string& term, int clients) {
+    const std::string target = std::string(listing.path) + "?ara=" + Percent(term);
+    std::vector<Client> replies(static_cast<std::size_t>(clients));
+    for (auto _ : state) {
+        if (clients == 1) {
+            replies[0].get(run.service->port(), target);
+        } else {
+            std::vector<std::thread> threads;
+            for (Client& client : replies) {
+                threads.emplace_back([&] { client.get(run.service->port(), target); });
+            }
+            for (std::thread& t : threads) {
+                t.join();
+            }
+        }
+    }
+    for (const Client& reply : replies) {
+        if (reply.status() != "HTTP/1.1 200 OK" || reply.body() != replies[0].body()) {
+            return Fail(state, "a reply was not the listing: " + reply.status());
+        }
+    }
+    state.counters["rows"] = static_cast<double>(replies[0].rows());
+    state.counters["reply_bytes"] = static_cast<double>(replies[0].body().size());
+}
+
+// The largest /stok: every card. The peak resident memory of the service is measured around each
+// request, from the resident size it had before.
+void EveryCard(benchmark::State& state, Session& run) {
+    const qint64 pid = run.service->pid();
+    double peak = 0;
+    Client reply;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!ResetPeakResident(pid)) {
+            return Fail(state, "cannot reset the service's peak resident memory");
+        }
+        state.ResumeTiming();
+        reply.get(run.service->port(), "/stok?ara=");
+        state.PauseTiming();
+        peak = std::max(peak, PeakResidentMiB(pid).value_or(0));
+        state.ResumeTiming();
+    }
+    if (reply.status() != "HTTP/1.1 200 OK") {
+        return Fail(state, "the reply was not the listing: " + reply.status());
+    }
+    const double replyMiB = static_cast<double>(reply.body().size()) / (1024.0 * 1024.0);
+    state.counters["rows"] = static_cast<double>(reply.rows());
+    state.counters["reply_bytes"] = static_cast<double>(reply.body().size());
+    state.counters["peak_MiB"] = peak;
+    state.counters["limit_MiB"] = 3 * replyMiB + 50;
+}
+
+// Keeps each benchmark's time per iteration (the median when repeated) and its counters.
+class CollectingReporter : public benchmark::ConsoleReporter {
+  public:
+    struct Figure {
+        double milliseconds = 0;
+        std::map<std::string, double> counters;
+        bool fromMedian = false;
+        bool failed = false;
+    };
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            const std::string name = r.run_name.function_name;
+            Figure& f = figures_[name];
+            if (r.error_occurred) {
+                f.failed = true;
+                continue;
+            }
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (median || (r.run_type == Run::RT_Iteration && !f.fromMedian)) {
+                f.milliseconds = r.GetAdjustedRealTime();
+                f.fromMedian = median;
+                for (const auto& [key, counter] : r.counters) {
+                    f.counters[key] = counter.value;
+                }
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    const Figure* find(const std::string& name) const {
+        const auto it = figures_.find(name);
+        return it == figures_.end() || it->second.failed ? nullptr : &it->second;
+    }
+
+  private:
+    std::map<std::string, Figure> figures_;
+};
+
+std::string Name(const char* side, const Listing& listing, const std::string& what) {
+    return std::string(side) + listing.path + "/" + what;
+}
+
+void PrintSummary(const CollectingReporter& reporter, const Session& run) {
+    std::printf(
+        "\nListing        term                 rows   reply bytes    db ms   1 client ms "
+        "(ratio)   8 clients ms (ratio to 8 x db)\n");
+    const struct {
+        const Listing& listing;
+        const Term& term;
+    } lines[] = {{kStock, run.stockTerm}, {kCustomers, run.customerTerm}};
+    bool allMet = true;
+    for (const auto& line : lines) {
+        const auto* db = reporter.find(Name("db", line.listing, line.term.text));
+        const auto* one = reporter.find(Name("http", line.listing, line.term.text + "/clients:1"));
+        const auto* eight =
+            reporter.find(Name("http", line.listing, line.term.text + "/clients:8"));
+        if (db == nullptr || one == nullptr || eight == nullptr) {
+            std::printf("%-14s (not measured)\n", line.listing.path);
+            continue;
+        }
+        const double ratio1 = one->milliseconds / db->milliseconds;
+        const double ratio8 = eight->milliseconds / (8 * db->milliseconds);
+        allMet = allMet && ratio1 <= 1.25 && ratio8 <= 1.25;
+        char quoted[96];
+        std::snprintf(quoted, sizeof quoted, "\"%s\" %.1f%%", line.term.text.c_str(),
+                      line.term.share * 100);
+        std::printf("%-14s %-20s %5.0f %13.0f %8.2f %13.2f (%.2f) %14.2f (%.2f)\n",
+                    line.listing.path, quoted, db->counters.at("rows"),
+                    one->counters.at("reply_bytes"), db->milliseconds, one->milliseconds, ratio1,
+                    eight->milliseconds, ratio8);
+        if (db->counters.at("rows") != one->counters.at("rows")) {
+            std::printf("  rows differ: the db layer read %.0f, the reply lists %.0f\n",
+                        db->counters.at("rows"), one->counters.at("rows"));
+            allMet = false;
+        }
+    }
+    const auto* dbAll = reporter.find(Name("db", kStock, "(every card)"));
+    const auto* all = reporter.find(Name("http", kStock, "(every card)/clients:1"));
+    if (dbAll != nullptr && all != nullptr) {
+        const double ratio = all->milliseconds / dbAll->milliseconds;
+        std::printf("%-14s %-20s %5.0f %13.0f %8.2f %13.2f (%.2f)\n", kStock.path,
+                    "(empty: every card)", dbAll->counters.at("rows"),
+                    all->counters.at("reply_bytes"), dbAll->milliseconds, all->milliseconds, ratio);
+        const double peak = all->counters.at("peak_MiB");
+        const double limit = all->counters.at("limit_MiB");
+        std::printf(
+            "\nPeak resident memory of the service during /stok with every card: %.1f MiB "
+            "(reply %.1f MiB; target at most 3 x reply + 50 MiB = %.1f MiB): %s\n",
+            peak, all->counters.at("reply_bytes") / (1024.0 * 1024.0), limit,
+            peak <= limit ? "met" : "NOT met");
+        allMet = allMet && peak <= limit && peak > 0;
+    }
+    std::printf("Time target (service end to end at most 1.25 x the db layer, 2%% terms): %s\n",
+                allMet ? "met" : "NOT met");
+}
+
+std::optional<std::string> TakeOption(std::vector<char*>& args, const std::string& name) {
+    const std::string prefix = "--" + name + "=";
+    for (auto it = args.begin(); it != args.end(); ++it) {
+        const std::string arg = *it;
+        if (arg.rfind(prefix, 0) == 0) {
+            args.erase(it);
+            return arg.substr(prefix.size());
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    const std::optional<std::string> folder = TakeOption(args, "folder");
+    const std::optional<std::string> server = TakeOption(args, "server");
+    if (!folder || !server) {
+        std::fputs(
+            "usage: listing_bench --folder=DIR --server=PATH [benchmark flags]\n"
+            "  DIR holds QZ_BENCH.sqlite (qzdemo --scale bench --company BENCH --out DIR),\n"
+            "  PATH is the qzwebserver program. bench/listing_bench.sh does both.\n",
+            stderr);
+        return 2;
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+        return 2;
+    }
+
+    Session run;
+    try {
+        const QString dir = QDir(QString::fromStdString(*folder)).absolutePath();
+        {
+            std::lock_guard lock(run.database.QueryLock);
+            run.database.ADOConnection1.setSettings(
+                {QStringLiteral("sqlite:") + dir, {}, {}, QStringLiteral("BENCH")});
+            run.database.ADOConnection1.open();
+            run.database.ADOConnection1.selectCompanyDatabase();
+        }
+        run.stockTerm = TermNearShare(ColumnTexts(run.database, kStock), 0.02);
+        run.customerTerm = TermNearShare(ColumnTexts(run.database, kCustomers), 0.02);
+        run.service = std::make_unique<ServiceProcess>(QString::fromStdString(*server), dir);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "listing_bench: %s\n", e.what());
+        return 1;
+    }
+
+    for (const auto& [listing, term] :
+         {std::pair<const Listing*, const Term*>{&kStock, &run.stockTerm},
+          std::pair<const Listing*, const Term*>{&kCustomers, &run.customerTerm}}) {
+        const Listing& l = *listing;
+        const std::string text = term->text;
+        benchmark::RegisterBenchmark(
+            Name("db", l, text).c_str(),
+            [&run, &l, text](benchmark::State& s) { DbLayer(s, run, l, text); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(
+            Name("handler", l, text).c_str(),
+            [&run, &l, text](benchmark::State& s) { InProcess(s, run, l, text); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        for (int clients : {1, 8}) {
+            benchmark::RegisterBenchmark(
+                Name("http", l, text + "/clients:" + std::to_string(clients)).c_str(),
+                [&run, &l, text, clients](benchmark::State& s) {
+                    Endpoint(s, run, l, text, clients);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    benchmark::RegisterBenchmark(Name("db", kStock, "(every card)").c_str(),
+                                 [&run](benchmark::State& s) { DbLayer(s, run, kStock, ""); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark(Name("http", kStock, "(every card)/clients:1").c_str(),
+                                 [&run](benchmark::State& s) { EveryCard(s, run); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    PrintSummary(reporter, run);
+    return 0;
+}
