@@ -19,6 +19,11 @@ namespace qz::platform {
 
 #ifdef _WIN32
 
+NativeSocket AcceptConnection(NativeSocket listener) {
+    const SOCKET s = ::accept(static_cast<SOCKET>(listener), nullptr, nullptr);
+    return s == INVALID_SOCKET ? kNoSocket : static_cast<NativeSocket>(s);
+}
+
 void InterruptSocket(NativeSocket socket) {
     ::shutdown(static_cast<SOCKET>(socket), SD_BOTH);
     // A blocked accept() on Windows only returns when the socket is cancelled.
@@ -82,6 +87,18 @@ std::tm UtcTime(std::time_t t) {
 }
 
 #else
+
+NativeSocket AcceptConnection(NativeSocket listener) {
+    int s;
+    do {
+#ifdef __linux__
+        s = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+#else
+        s = ::accept(listener, nullptr, nullptr);
+#endif
+    } while (s < 0 && errno == EINTR);
+    return s < 0 ? kNoSocket : s;
+}
 
 void InterruptSocket(NativeSocket socket) {
     ::shutdown(socket, SHUT_RDWR);

@@ -13,6 +13,10 @@ using NativeSocket = std::uintptr_t;
 using NativeSocket = int;
 #endif
 
+inline constexpr NativeSocket kNoSocket = static_cast<NativeSocket>(-1);
+
+// Accepts one connection on a listening socket (blocking); kNoSocket when that failed.
+NativeSocket AcceptConnection(NativeSocket listener);
 // Wakes a thread blocked on the socket (accept or read) by shutting both directions down; the
 // owner still closes the socket itself.
 void InterruptSocket(NativeSocket socket);

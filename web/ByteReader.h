@@ -39,7 +39,7 @@ class ByteReader {
     bool fill();
 
     ByteSource& source_;
-    std::string buffer_ = std::string(16 * 1024, '\0');
+    std::string buffer_ = std::string(4096, '\0');
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
 };

@@ -248,21 +248,22 @@ void WebBridge::deactivate() {
 }
 
 void WebBridge::acceptLoop(Listener& listener) {
+    // The listen queue is short: the loop only takes the connection and hands it on.
+    const platform::NativeSocket native = listener.acceptor.native_handle();
     while (active_.load()) {
-        asio::error_code error;
-        tcp::socket socket = listener.acceptor.accept(error);
+        const platform::NativeSocket socket = platform::AcceptConnection(native);
         if (!active_.load()) {
+            if (socket != platform::kNoSocket) {
+                platform::CloseSocket(socket);
+            }
             break;
         }
-        if (error) {
+        if (socket == platform::kNoSocket) {
             // Out of descriptors or memory, or an aborted handshake: try again shortly.
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        const platform::NativeSocket native = socket.release(error);
-        if (!error) {
-            dispatchConnection(native, listener);
-        }
+        dispatchConnection(socket, listener);
     }
 }
 
