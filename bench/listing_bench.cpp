@@ -9,7 +9,9 @@
 //
 // DIR holds QZ_BENCH.sqlite (qzdemo --scale bench --company BENCH --out DIR); PATH is qzwebserver.
 // Prints Google Benchmark's table, then each listing's rows, reply size and times, the ratio of
-// the service's end-to-end time to the db layer's, and the memory figures with their targets.
+// the service's end-to-end time to the db layer's, and the memory figures with their targets. The
+// handler column is the listing's handler called in this process (db layer and reply document,
+// no HTTP): where the service's extra time goes.
 #include "console/LogSink.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -375,15 +377,6 @@ void Fail(benchmark::State& state, const std::string& why) {
     state.SkipWithError(why.c_str());
 }
 
-void DbLayer(benchmark::State& state, Session& run, const Listing& listing,
-             const std::string& term) {
-    std::size_t rows = 0;
-    for (auto _ : state) {
-        rows = RunStatement(run.database, listing, term);
-    }
-    state.counters["rows"] = static_cast<double>(rows);
-}
-
 // The handler itself, in this process: the db layer and the reply document, without HTTP.
 void InProcess(benchmark::State& state, Session& run, const Listing& listing,
                const std::string& term) {
@@ -399,11 +392,36 @@ void InProcess(benchmark::State& state, Session& run, const Listing& listing,
     state.counters["reply_bytes"] = static_cast<double>(bytes);
 }
 
-void Endpoint(benchmark::State& state, Session& run, const Listing& listing,
-              const std::string& term, int clients) {
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// Each iteration runs the statement through the db layer `clients` times in a row, then sends
+// `clients` requests at once to the service, which serves them one after the other under its
+// query lock; the two are timed apart. Side by side in every iteration, both see the same state
+// of the machine, so their ratio holds when the machine's speed drifts. With `memory`, the
+// service's peak resident size is taken around each request, from the size it had before.
+void Paired(benchmark::State& state, Session& run, const Listing& listing, const std::string& term,
+            int clients, bool memory) {
     const std::string target = std::string(listing.path) + "?ara=" + Percent(term);
+    const qint64 pid = run.service->pid();
     std::vector<Client> replies(static_cast<std::size_t>(clients));
+    double db = 0;
+    double http = 0;
+    double peak = 0;
+    std::size_t dbRows = 0;
     for (auto _ : state) {
+        const Clock::time_point dbStart = Clock::now();
+        for (int i = 0; i < clients; ++i) {
+            dbRows = RunStatement(run.database, listing, term);
+        }
+        db += Seconds(Clock::now() - dbStart);
+        if (memory && !ResetPeakResident(pid)) {
+            return Fail(state, "cannot reset the service's peak resident memory");
+        }
+        const Clock::time_point httpStart = Clock::now();
         if (clients == 1) {
             replies[0].get(run.service->port(), target);
         } else {
@@ -415,41 +433,28 @@ void Endpoint(benchmark::State& state, Session& run, const Listing& listing,
                 t.join();
             }
         }
+        http += Seconds(Clock::now() - httpStart);
+        if (memory) {
+            peak = std::max(peak, PeakResidentMiB(pid).value_or(0));
+        }
     }
     for (const Client& reply : replies) {
         if (reply.status() != "HTTP/1.1 200 OK" || reply.body() != replies[0].body()) {
             return Fail(state, "a reply was not the listing: " + reply.status());
         }
     }
+    using benchmark::Counter;
+    state.counters["db_ms"] = Counter(db * 1000, Counter::kAvgIterations);
+    state.counters["http_ms"] = Counter(http * 1000, Counter::kAvgIterations);
+    state.counters["ratio"] = db > 0 ? http / db : 0;
+    state.counters["db_rows"] = static_cast<double>(dbRows);
     state.counters["rows"] = static_cast<double>(replies[0].rows());
     state.counters["reply_bytes"] = static_cast<double>(replies[0].body().size());
-}
-
-// The largest /stok: every card. The peak resident memory of the service is measured around each
-// request, from the resident size it had before.
-void EveryCard(benchmark::State& state, Session& run) {
-    const qint64 pid = run.service->pid();
-    double peak = 0;
-    Client reply;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!ResetPeakResident(pid)) {
-            return Fail(state, "cannot reset the service's peak resident memory");
-        }
-        state.ResumeTiming();
-        reply.get(run.service->port(), "/stok?ara=");
-        state.PauseTiming();
-        peak = std::max(peak, PeakResidentMiB(pid).value_or(0));
-        state.ResumeTiming();
+    if (memory) {
+        const double replyMiB = static_cast<double>(replies[0].body().size()) / (1024.0 * 1024.0);
+        state.counters["peak_MiB"] = peak;
+        state.counters["limit_MiB"] = 3 * replyMiB + 50;
     }
-    if (reply.status() != "HTTP/1.1 200 OK") {
-        return Fail(state, "the reply was not the listing: " + reply.status());
-    }
-    const double replyMiB = static_cast<double>(reply.body().size()) / (1024.0 * 1024.0);
-    state.counters["rows"] = static_cast<double>(reply.rows());
-    state.counters["reply_bytes"] = static_cast<double>(reply.body().size());
-    state.counters["peak_MiB"] = peak;
-    state.counters["limit_MiB"] = 3 * replyMiB + 50;
 }
 
 // Keeps each benchmark's time per iteration (the median when repeated) and its counters.
@@ -497,56 +502,55 @@ std::string Name(const char* side, const Listing& listing, const std::string& wh
 
 void PrintSummary(const CollectingReporter& reporter, const Session& run) {
     std::printf(
-        "\nListing        term                 rows   reply bytes    db ms   1 client ms "
-        "(ratio)   8 clients ms (ratio to 8 x db)\n");
+        "\nListing  term                  rows  reply bytes   db ms  handler ms  1 client ms "
+        "(ratio)  8 clients ms (ratio to 8 x db)\n");
     const struct {
         const Listing& listing;
         const Term& term;
     } lines[] = {{kStock, run.stockTerm}, {kCustomers, run.customerTerm}};
-    bool allMet = true;
+    bool timeMet = true;
     for (const auto& line : lines) {
-        const auto* db = reporter.find(Name("db", line.listing, line.term.text));
-        const auto* one = reporter.find(Name("http", line.listing, line.term.text + "/clients:1"));
+        const auto* handler = reporter.find(Name("handler", line.listing, line.term.text));
+        const auto* one =
+            reporter.find(Name("paired", line.listing, line.term.text + "/clients:1"));
         const auto* eight =
-            reporter.find(Name("http", line.listing, line.term.text + "/clients:8"));
-        if (db == nullptr || one == nullptr || eight == nullptr) {
-            std::printf("%-14s (not measured)\n", line.listing.path);
+            reporter.find(Name("paired", line.listing, line.term.text + "/clients:8"));
+        if (one == nullptr || eight == nullptr) {
+            std::printf("%-8s (not measured)\n", line.listing.path);
+            timeMet = false;
             continue;
         }
-        const double ratio1 = one->milliseconds / db->milliseconds;
-        const double ratio8 = eight->milliseconds / (8 * db->milliseconds);
-        allMet = allMet && ratio1 <= 1.25 && ratio8 <= 1.25;
+        const auto& c1 = one->counters;
+        const auto& c8 = eight->counters;
+        timeMet = timeMet && c1.at("ratio") <= 1.25 && c8.at("ratio") <= 1.25;
         char quoted[96];
         std::snprintf(quoted, sizeof quoted, "\"%s\" %.1f%%", line.term.text.c_str(),
                       line.term.share * 100);
-        std::printf("%-14s %-20s %5.0f %13.0f %8.2f %13.2f (%.2f) %14.2f (%.2f)\n",
-                    line.listing.path, quoted, db->counters.at("rows"),
-                    one->counters.at("reply_bytes"), db->milliseconds, one->milliseconds, ratio1,
-                    eight->milliseconds, ratio8);
-        if (db->counters.at("rows") != one->counters.at("rows")) {
+        std::printf("%-8s %-20s %5.0f %12.0f %7.2f %11.2f %12.2f (%.2f) %13.2f (%.2f)\n",
+                    line.listing.path, quoted, c1.at("rows"), c1.at("reply_bytes"), c1.at("db_ms"),
+                    handler != nullptr ? handler->milliseconds : 0.0, c1.at("http_ms"),
+                    c1.at("ratio"), c8.at("http_ms"), c8.at("ratio"));
+        if (c1.at("db_rows") != c1.at("rows")) {
             std::printf("  rows differ: the db layer read %.0f, the reply lists %.0f\n",
-                        db->counters.at("rows"), one->counters.at("rows"));
-            allMet = false;
+                        c1.at("db_rows"), c1.at("rows"));
+            timeMet = false;
         }
     }
-    const auto* dbAll = reporter.find(Name("db", kStock, "(every card)"));
-    const auto* all = reporter.find(Name("http", kStock, "(every card)/clients:1"));
-    if (dbAll != nullptr && all != nullptr) {
-        const double ratio = all->milliseconds / dbAll->milliseconds;
-        std::printf("%-14s %-20s %5.0f %13.0f %8.2f %13.2f (%.2f)\n", kStock.path,
-                    "(empty: every card)", dbAll->counters.at("rows"),
-                    all->counters.at("reply_bytes"), dbAll->milliseconds, all->milliseconds, ratio);
-        const double peak = all->counters.at("peak_MiB");
-        const double limit = all->counters.at("limit_MiB");
+    bool memoryMet = false;
+    if (const auto* all = reporter.find(Name("paired", kStock, "(every card)/clients:1"))) {
+        const auto& c = all->counters;
+        std::printf("%-8s %-20s %5.0f %12.0f %7.2f %11s %12.2f (%.2f)\n", kStock.path,
+                    "(empty: every card)", c.at("rows"), c.at("reply_bytes"), c.at("db_ms"), "",
+                    c.at("http_ms"), c.at("ratio"));
+        memoryMet = c.at("peak_MiB") > 0 && c.at("peak_MiB") <= c.at("limit_MiB");
         std::printf(
             "\nPeak resident memory of the service during /stok with every card: %.1f MiB "
             "(reply %.1f MiB; target at most 3 x reply + 50 MiB = %.1f MiB): %s\n",
-            peak, all->counters.at("reply_bytes") / (1024.0 * 1024.0), limit,
-            peak <= limit ? "met" : "NOT met");
-        allMet = allMet && peak <= limit && peak > 0;
+            c.at("peak_MiB"), c.at("reply_bytes") / (1024.0 * 1024.0), c.at("limit_MiB"),
+            memoryMet ? "met" : "NOT met");
     }
     std::printf("Time target (service end to end at most 1.25 x the db layer, 2%% terms): %s\n",
-                allMet ? "met" : "NOT met");
+                timeMet ? "met" : "NOT met");
 }
 
 std::optional<std::string> TakeOption(std::vector<char*>& args, const std::string& name) {
@@ -606,32 +610,23 @@ int main(int argc, char** argv) {
         const Listing& l = *listing;
         const std::string text = term->text;
         benchmark::RegisterBenchmark(
-            Name("db", l, text).c_str(),
-            [&run, &l, text](benchmark::State& s) { DbLayer(s, run, l, text); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(
             Name("handler", l, text).c_str(),
             [&run, &l, text](benchmark::State& s) { InProcess(s, run, l, text); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         for (int clients : {1, 8}) {
             benchmark::RegisterBenchmark(
-                Name("http", l, text + "/clients:" + std::to_string(clients)).c_str(),
+                Name("paired", l, text + "/clients:" + std::to_string(clients)).c_str(),
                 [&run, &l, text, clients](benchmark::State& s) {
-                    Endpoint(s, run, l, text, clients);
+                    Paired(s, run, l, text, clients, false);
                 })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
     }
-    benchmark::RegisterBenchmark(Name("db", kStock, "(every card)").c_str(),
-                                 [&run](benchmark::State& s) { DbLayer(s, run, kStock, ""); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
-    benchmark::RegisterBenchmark(Name("http", kStock, "(every card)/clients:1").c_str(),
-                                 [&run](benchmark::State& s) { EveryCard(s, run); })
+    benchmark::RegisterBenchmark(
+        Name("paired", kStock, "(every card)/clients:1").c_str(),
+        [&run](benchmark::State& s) { Paired(s, run, kStock, std::string(), 1, true); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(3);
