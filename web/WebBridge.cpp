@@ -86,12 +86,16 @@ bool ipv6Available(asio::io_context& io) {
     return !error;
 }
 
-// The client may still be sending (a pipelined request, a body longer than announced): closing
-// with unread bytes makes the kernel reset the connection and the reply can be lost. So the
-// sending side is shut first and what arrives is read and dropped for a short while.
-void lingeringClose(tcp::socket& socket) {
-    asio::error_code error;
+// Ends the connection after the reply. The sending side is shut first, so the client reads the
+// end of the reply. When the client has sent more than was read (a pipelined request, a body
+// longer than announced), closing at once would make the kernel reset the connection and the
+// client could lose the reply: then what arrives is read and dropped for a short while first.
+void closeAfterReply(tcp::socket& socket, ByteReader& in) {
     platform::ShutdownSend(socket.native_handle());
+    if (!in.arrived()) {
+        return;
+    }
+    asio::error_code error;
     const auto deadline = std::chrono::steady_clock::now() + kLingerTime;
     std::size_t drained = 0;
     std::array<char, 4096> scratch;
@@ -355,7 +359,7 @@ void WebBridge::serve(tcp::socket& socket) {
             ReadRequest(in, [&socket](std::string_view interim) { sendAll(socket, interim, {}); });
         if (outcome.kind == RequestOutcome::Kind::Refuse) {
             sendAll(socket, ReplyHead(outcome.status, {}, 0, std::time(nullptr)), {});
-            lingeringClose(socket);
+            closeAfterReply(socket, in);
         } else if (outcome.kind == RequestOutcome::Kind::Request) {
             const TWebRequest& request = *outcome.request;
             TWebResponse response;
@@ -367,7 +371,7 @@ void WebBridge::serve(tcp::socket& socket) {
                                                response.content().size(), std::time(nullptr));
             const bool withBody = request.method() != "HEAD";
             sendAll(socket, head, withBody ? std::string_view(response.content()) : "");
-            lingeringClose(socket);
+            closeAfterReply(socket, in);
         }
     } catch (...) {
         // Whatever went wrong, only this connection ends.
