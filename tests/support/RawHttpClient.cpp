@@ -53,6 +53,16 @@ RawHttpClient::RawHttpClient(std::uint16_t port, const std::string& address) : s
     socket_.connect(tcp::endpoint(asio::ip::make_address(address), port));
 }
 
+RawHttpClient::RawHttpClient(std::uint16_t port, int receiveBuffer) : socket_(io_) {
+    socket_.open(tcp::v4());
+    socket_.set_option(asio::socket_base::receive_buffer_size(receiveBuffer));
+    socket_.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+}
+
+RawHttpClient RawHttpClient::withReceiveBuffer(std::uint16_t port, int bytes) {
+    return RawHttpClient(port, bytes);
+}
+
 void RawHttpClient::send(const std::string& bytes) {
     asio::error_code error;
     asio::write(socket_, asio::buffer(bytes), error);

@@ -28,6 +28,9 @@ struct RawReply {
 class RawHttpClient {
   public:
     explicit RawHttpClient(std::uint16_t port, const std::string& address = "127.0.0.1");
+    // A client with a small receive buffer: the server's reply waits in the server's own buffers
+    // while the client reads.
+    static RawHttpClient withReceiveBuffer(std::uint16_t port, int bytes);
 
     void send(const std::string& bytes);
     // Shuts the client's sending side: the server reads the end of the connection.
@@ -39,6 +42,8 @@ class RawHttpClient {
                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   private:
+    RawHttpClient(std::uint16_t port, int receiveBuffer);
+
     asio::io_context io_;
     asio::ip::tcp::socket socket_;
     std::string received_;

@@ -56,6 +56,10 @@ struct Probe {
 
 Probe* probe = nullptr;
 
+// More than the kernel buffers hold while the client reads slowly: the end of it is still queued
+// for sending when the connection is closed.
+constexpr std::size_t kBigReply = 8u << 20;
+
 // The real action table of the web module, with handlers that say which action ran, plus a few
 // actions that only tests need.
 class ProbeModule : public WebModule {
@@ -96,6 +100,10 @@ class ProbeModule : public WebModule {
                    [](ServiceContext&, const TWebRequest&, TWebResponse& response, bool&) {
                        response.setContent(QStringLiteral("first"));
                        response.setContent(QStringLiteral("çok son"));
+                   }});
+        addAction({QStringLiteral("Big"), QStringLiteral("/big"), false,
+                   [](ServiceContext&, const TWebRequest&, TWebResponse& response, bool&) {
+                       response.setContent(std::string(kBigReply, 'x'));
                    }});
         addAction({QStringLiteral("Empty"), QStringLiteral("/empty"), false,
                    [](ServiceContext&, const TWebRequest&, TWebResponse&, bool&) {}});
@@ -312,6 +320,16 @@ TEST_F(EndpointTest, PipelinedRequestIsNeverAnsweredButTheFirstReplyArrivesWhole
     EXPECT_EQ(reply.statusLine(), "HTTP/1.1 200 OK");
     EXPECT_EQ(reply.body(), "çok son");
     EXPECT_EQ(probe_.calls, 0);  // /multi is not a probe-counted action; /stok never ran
+}
+
+TEST_F(EndpointTest, ALargeReplyArrivesWholeWhenTheClientSentMoreThanOneRequest) {
+    RawHttpClient client = RawHttpClient::withReceiveBuffer(port_, 4096);
+    // More than the server reads with the request: the rest waits unread in its kernel buffer.
+    client.send(get("/big") + get("/") + std::string(256 * 1024, 'x'));
+    const RawReply reply = client.readAll(std::chrono::seconds(60));
+    EXPECT_EQ(reply.statusLine(), "HTTP/1.1 200 OK");
+    EXPECT_EQ(reply.header("Content-Length"), std::to_string(kBigReply));
+    EXPECT_EQ(reply.body().size(), kBigReply);
 }
 
 TEST_F(EndpointTest, PoolLimitAnswersThe33rdAtOnce) {
