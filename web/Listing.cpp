@@ -50,6 +50,12 @@ void RunListing(ServiceContext& context, TWebResponse& response, const ListingQu
         }
     } catch (...) {
         response.setContent(document.finish());
+        // Rows the failure left unread must not stay pending on the server until the next
+        // request.
+        try {
+            query.close();
+        } catch (...) {
+        }
         throw;
     }
     response.setContent(document.finish());
