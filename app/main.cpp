@@ -2,6 +2,7 @@
 #include "app/core/HeadlessService.h"
 #include "app/gui/WindowProgram.h"
 #include "base/DecimalSeparator.h"
+#include "base/Platform.h"
 #include "console/SettingsFile.h"
 #include "web/TWebModule1.h"
 #include "web/TWebRequestHandler.h"
@@ -30,6 +31,7 @@ bool WantsWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qz::platform::TuneMemoryAllocator();
     // Requests are dispatched to this module class from the first Start on.
     if (qz::TWebRequestHandler* handler = qz::WebRequestHandler()) {
         handler->setWebModuleClass(&qz::TWebModule1::create);

@@ -4,6 +4,9 @@
 #include <windows.h>
 #include <winsock2.h>
 #else
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
@@ -86,6 +89,10 @@ std::tm UtcTime(std::time_t t) {
     return out;
 }
 
+void TuneMemoryAllocator() {
+    // The Windows heap keeps freed blocks of this size by itself.
+}
+
 #else
 
 NativeSocket AcceptConnection(NativeSocket listener) {
@@ -165,6 +172,15 @@ std::tm UtcTime(std::time_t t) {
     std::tm out{};
     ::gmtime_r(&t, &out);
     return out;
+}
+
+void TuneMemoryAllocator() {
+#ifdef __GLIBC__
+    // Replies up to 16 MiB come from the heap rather than from fresh mappings, and up to 32 MiB of
+    // freed heap stays for the next request; larger replies are mapped and returned at once.
+    ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
 }
 
 #endif

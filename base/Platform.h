@@ -32,6 +32,11 @@ void PrepareListenerAddressReuse(NativeSocket socket);
 // Gives the calling thread the highest priority the account may set; failure is ignored.
 void RaiseCurrentThreadPriority();
 
+// Keeps freed memory of the size of a listing's reply in the process instead of giving it back to
+// the system after every request (which makes the next request fault every page in again), up to
+// a bound. Called once at start-up.
+void TuneMemoryAllocator();
+
 // Termination requests for the headless service (SIGINT/SIGTERM, console close on Windows).
 // BlockTerminationSignals() must run before any other thread starts, so that only the waiting
 // thread receives them.
