@@ -20,6 +20,9 @@ inline void PrintTo(Peer peer, std::ostream* out) {
     *out << PeerName(peer);
 }
 
+// Creates an SQLite database file and runs the statements in it; throws on failure.
+void WriteSqliteFile(const QString& path, const std::vector<std::string>& statements);
+
 // The throw-away PostgreSQL server of the CTest fixture, read from its state file.
 struct PostgresServer {
     int port = 0;

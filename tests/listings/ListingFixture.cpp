@@ -1,5 +1,7 @@
 #include "ListingFixture.h"
 
+#include "EnginePeer.h"
+
 #include "db/Database.h"
 #include "db/Query.h"
 
@@ -151,24 +153,6 @@ const std::vector<std::string>& Companies() {
     static const std::vector<std::string> all = {kCompany, kMissingColumnCompany,
                                                  kBadNumberCompany};
     return all;
-}
-
-void WriteSqliteFile(const QString& path, const std::vector<std::string>& statements) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
-    if (rc != SQLITE_OK) {
-        throw std::runtime_error("cannot create " + path.toStdString());
-    }
-    for (const std::string& sql : statements) {
-        char* error = nullptr;
-        if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string message = error != nullptr ? error : "?";
-            sqlite3_free(error);
-            throw std::runtime_error(message + " in " + sql);
-        }
-    }
 }
 
 // The folder of the SQLite peers, one QZ_<company>.sqlite per company.
