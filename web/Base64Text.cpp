@@ -12,6 +12,9 @@
 #define QZ_TARGET_SSSE3
 #else
 #define QZ_TARGET_SSSE3 __attribute__((target("ssse3")))
+// Twice the width where the compiler can target it per function.
+#define QZ_BASE64_AVX2 1
+#define QZ_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
 #endif
 
@@ -85,6 +88,61 @@ QZ_TARGET_SSSE3 std::size_t EncodeGroupsSsse3(const unsigned char* in, std::size
     return i;
 }
 
+#ifdef QZ_BASE64_AVX2
+
+// Twenty-four bytes into thirty-two characters, as EncodeTwelveSsse3 does in each 128-bit half.
+// The halves cannot exchange bytes, so the load starts four bytes early: the low half then holds
+// the first twelve bytes at its positions 4 to 15, the high half the next twelve at 0 to 11.
+// Reads from four bytes before `in` to four bytes after the twenty-four.
+QZ_TARGET_AVX2 inline void EncodeTwentyFourAvx2(const unsigned char* in, char* out) noexcept {
+    const __m256i spread =
+        _mm256_setr_epi8(5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13, 15, 14,  //
+                         1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    const __m256i offsets =
+        _mm256_setr_epi8(71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0,  //
+                         71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0);
+    const __m256i v =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in - 4)), spread);
+    const __m256i high = _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi32(0x0FC0FC00)),
+                                            _mm256_set1_epi32(0x04000040));
+    const __m256i low = _mm256_mullo_epi16(_mm256_and_si256(v, _mm256_set1_epi32(0x003F03F0)),
+                                           _mm256_set1_epi32(0x01000010));
+    const __m256i values = _mm256_or_si256(high, low);
+    __m256i range = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
+    const __m256i upper = _mm256_cmpgt_epi8(_mm256_set1_epi8(26), values);
+    range = _mm256_or_si256(range, _mm256_and_si256(upper, _mm256_set1_epi8(13)));
+    const __m256i characters = _mm256_add_epi8(_mm256_shuffle_epi8(offsets, range), values);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), characters);
+}
+
+// Whole groups of three; the first twelve bytes go the SSSE3 way so that the early load stays
+// inside the input. Returns the bytes consumed.
+QZ_TARGET_AVX2 std::size_t EncodeGroupsAvx2(const unsigned char* in, std::size_t size,
+                                            char* out) noexcept {
+    if (size < 16) {
+        return 0;
+    }
+    EncodeTwelveSsse3(in, out);
+    std::size_t i = 12;
+    out += 16;
+    for (; i + 52 <= size; i += 48) {
+        EncodeTwentyFourAvx2(in + i, out);
+        EncodeTwentyFourAvx2(in + i + 24, out + 32);
+        out += 64;
+    }
+    for (; i + 28 <= size; i += 24) {
+        EncodeTwentyFourAvx2(in + i, out);
+        out += 32;
+    }
+    return i + EncodeGroupsSsse3(in + i, size - i, out);
+}
+
+bool HasAvx2() noexcept {
+    return __builtin_cpu_supports("avx2");
+}
+
+#endif
+
 bool HasSsse3() noexcept {
 #if defined(_MSC_VER) && !defined(__clang__)
     int registers[4];
@@ -130,6 +188,14 @@ void EncodeBase64Portable(const unsigned char* in, std::size_t size, char* out) 
 
 void EncodeBase64(const unsigned char* in, std::size_t size, char* out) noexcept {
     std::size_t done = 0;
+#ifdef QZ_BASE64_AVX2
+    static const bool avx2 = HasAvx2();
+    if (avx2) {
+        done = EncodeGroupsAvx2(in, size, out);
+        EncodeBase64Portable(in + done, size - done, out + done / 3 * 4);
+        return;
+    }
+#endif
 #ifdef QZ_BASE64_SSSE3
     static const bool ssse3 = HasSsse3();
     if (ssse3) {
