@@ -73,45 +73,34 @@ void RawHttpClient::stopSending() {
     socket_.shutdown(tcp::socket::shutdown_send, error);
 }
 
-RawReply RawHttpClient::readAll(std::chrono::milliseconds timeout) {
-    RawReply reply;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    char buffer[65536];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 ||
-            !platform::WaitReadable(socket_.native_handle(), static_cast<int>(left.count()))) {
-            break;
-        }
-        asio::error_code error;
-        const std::size_t got = socket_.read_some(asio::buffer(buffer), error);
-        if (error || got == 0) {
-            reply.closedByServer = true;
-            break;
-        }
-        received_.append(buffer, got);
+bool RawHttpClient::readMore(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 ||
+        !platform::WaitReadable(socket_.native_handle(), static_cast<int>(left.count()))) {
+        return false;
     }
-    reply.bytes = received_;
-    return reply;
+    char buffer[65536];
+    asio::error_code error;
+    const std::size_t got = socket_.read_some(asio::buffer(buffer), error);
+    if (error || got == 0) {
+        closed_ = true;
+        return false;
+    }
+    received_.append(buffer, got);
+    return true;
+}
+
+RawReply RawHttpClient::readAll(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (readMore(deadline)) {
+    }
+    return RawReply{received_, closed_};
 }
 
 std::string RawHttpClient::readUntil(const std::string& marker, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    char buffer[4096];
-    while (received_.find(marker) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 ||
-            !platform::WaitReadable(socket_.native_handle(), static_cast<int>(left.count()))) {
-            break;
-        }
-        asio::error_code error;
-        const std::size_t got = socket_.read_some(asio::buffer(buffer), error);
-        if (error || got == 0) {
-            break;
-        }
-        received_.append(buffer, got);
+    while (received_.find(marker) == std::string::npos && readMore(deadline)) {
     }
     return received_;
 }

@@ -43,10 +43,13 @@ class RawHttpClient {
 
   private:
     RawHttpClient(std::uint16_t port, int receiveBuffer);
+    // Waits for bytes until `deadline`; false when none came or the server closed.
+    bool readMore(std::chrono::steady_clock::time_point deadline);
 
     asio::io_context io_;
     asio::ip::tcp::socket socket_;
     std::string received_;
+    bool closed_ = false;
 };
 
 // One request, one reply.
