@@ -22,16 +22,6 @@ void TWebRequestHandler::setWebModuleClass(ModuleClass moduleClass) {
     }
 }
 
-bool TWebRequestHandler::hasWebModuleClass() const {
-    std::lock_guard lock(mutex_);
-    return static_cast<bool>(moduleClass_);
-}
-
-int TWebRequestHandler::inUseCount() const {
-    std::lock_guard lock(mutex_);
-    return inUse_;
-}
-
 std::unique_ptr<WebModule> TWebRequestHandler::take(unsigned& generation) {
     ModuleClass create;
     {

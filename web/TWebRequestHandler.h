@@ -24,12 +24,9 @@ class TWebRequestHandler {
 
     // The class of module to create. Instances of an earlier class that are idle are dropped.
     void setWebModuleClass(ModuleClass moduleClass);
-    bool hasWebModuleClass() const;
 
     // Takes an instance, dispatches, gives it back. Never throws: failures become replies.
     void HandleRequest(ServiceContext& context, const TWebRequest& request, TWebResponse& response);
-
-    int inUseCount() const;
 
   private:
     // Counts the instance in use; `generation` tells later whether its class is still current.
