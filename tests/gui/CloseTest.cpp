@@ -12,19 +12,11 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class CloseTest : public test::InTemporaryFolder {
+class CloseTest : public test::WindowTest {
   protected:
-    std::unique_ptr<TForm1> makeForm() {
-        TForm1Options options;
-        options.settingsPath = QString::fromLatin1(kSettingsFileName);
-        options.trayIcon = false;
-        return std::make_unique<TForm1>(options, presenter_);
-    }
     static void type(TForm1& form, const char* box, const QString& text) {
         form.findChild<QLineEdit*>(QString::fromLatin1(box))->setText(text);
     }
-
-    test::RecordingPresenter presenter_;
 };
 
 TEST_F(CloseTest, ClosingWritesTheEightKeysInOrderAndLeavesTheRestAlone) {

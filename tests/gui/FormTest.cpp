@@ -23,22 +23,14 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class FormTest : public test::InTemporaryFolder {
+class FormTest : public test::WindowTest {
   protected:
-    std::unique_ptr<TForm1> makeForm() {
-        TForm1Options options;
-        options.settingsPath = QString::fromLatin1(kSettingsFileName);
-        options.trayIcon = false;
-        return std::make_unique<TForm1>(options, presenter_);
-    }
     template <class T>
     static T* child(QWidget& form, const char* name) {
         T* found = form.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-
-    test::RecordingPresenter presenter_;
 };
 
 TEST_F(FormTest, ControlsHaveTheirNamesKindsCaptionsAndPlaces) {

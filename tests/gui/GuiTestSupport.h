@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/gui/ErrorDisplay.h"
+#include "app/gui/TForm1.h"
+#include "console/SettingsFile.h"
 
 #include <QDir>
 #include <QString>
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -64,6 +67,20 @@ class InTemporaryFolder : public ::testing::Test {
 
     QTemporaryDir dir_;
     QString previous_;
+};
+
+// A window test: the window made on the folder's settings file, without a tray icon, its message
+// boxes recorded.
+class WindowTest : public InTemporaryFolder {
+  protected:
+    std::unique_ptr<TForm1> makeForm() {
+        TForm1Options options;
+        options.settingsPath = QString::fromLatin1(kSettingsFileName);
+        options.trayIcon = false;
+        return std::make_unique<TForm1>(options, presenter_);
+    }
+
+    RecordingPresenter presenter_;
 };
 
 // Writes `text` to `path` as it stands.

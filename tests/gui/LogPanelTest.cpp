@@ -70,19 +70,11 @@ QStringList PanelLines(const QPlainTextEdit& panel) {
     return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
-class LogPanelTest : public test::InTemporaryFolder {
+class LogPanelTest : public test::WindowTest {
   protected:
-    std::unique_ptr<TForm1> makeForm() {
-        TForm1Options options;
-        options.settingsPath = QString::fromLatin1(kSettingsFileName);
-        options.trayIcon = false;
-        return std::make_unique<TForm1>(options, presenter_);
-    }
     static QPlainTextEdit& memo(TForm1& form) {
         return *form.findChild<QPlainTextEdit*>(u"Memo1"_s);
     }
-
-    test::RecordingPresenter presenter_;
 };
 
 TEST_F(LogPanelTest, LinesFromManyThreadsArriveWholeAndInOrderWithoutWaitingForTheUiThread) {

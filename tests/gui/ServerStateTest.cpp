@@ -32,7 +32,7 @@ void PrintTo(const Controls& c, std::ostream* os) {
 
 // Start and Stop through the real buttons, with the listener on a free loopback port and the
 // company database an SQLite file of the test's folder.
-class ServerStateTest : public test::InTemporaryFolder {
+class ServerStateTest : public test::WindowTest {
   protected:
     void SetUp() override {
         test::InTemporaryFolder::SetUp();
@@ -49,13 +49,6 @@ class ServerStateTest : public test::InTemporaryFolder {
     }
     void writeSettings(const QString& company = u"DEMO"_s) {
         writeSettings(u"sqlite:"_s + path(u"db"_s), company, QString::number(port_));
-    }
-
-    std::unique_ptr<TForm1> makeForm() {
-        TForm1Options options;
-        options.settingsPath = QString::fromLatin1(kSettingsFileName);
-        options.trayIcon = false;
-        return std::make_unique<TForm1>(options, presenter_);
     }
 
     static QPushButton* button(TForm1& form, const char* name) {
@@ -83,7 +76,6 @@ class ServerStateTest : public test::InTemporaryFolder {
     }
     bool settingsWritten() const { return test::ReadFile(path(u"Velkor.INI"_s)).contains("Top="); }
 
-    test::RecordingPresenter presenter_;
     std::uint16_t port_ = 0;
 };
 
