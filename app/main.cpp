@@ -33,9 +33,7 @@ bool WantsWindow(int argc, char** argv) {
 int main(int argc, char** argv) {
     qz::platform::TuneMemoryAllocator();
     // Requests are dispatched to this module class from the first Start on.
-    if (qz::TWebRequestHandler* handler = qz::WebRequestHandler()) {
-        handler->setWebModuleClass(&qz::TWebModule1::create);
-    }
+    qz::WebRequestHandler()->setWebModuleClass(&qz::TWebModule1::create);
 
     const std::unique_ptr<QCoreApplication> app =
         WantsWindow(argc, argv) ? qz::CreateGuiApplication(argc, argv)

@@ -48,5 +48,5 @@ if ! locale -a 2>/dev/null | grep -qi '^tr_TR\.utf-\?8$'; then
     "${sudo_cmd[@]}" localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
 fi
 
-cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" ${QZ_CMAKE_ARGS:-} >/dev/null
+cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" ${QZ_CMAKE_ARGS:-}
 cmake --build "$build_dir" -j"$(nproc)"

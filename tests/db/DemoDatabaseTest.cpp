@@ -1,6 +1,4 @@
 // The demo company database, written by the generator and read back through this layer.
-#ifdef QZ_HAVE_DEMO
-
 #include "EnginePeer.h"
 
 #include "db/Database.h"
@@ -164,5 +162,3 @@ TEST_F(DemoDatabaseTest, SameScaleWritesTheSameFile) {
 
 }  // namespace
 }  // namespace qz::test
-
-#endif

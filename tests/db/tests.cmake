@@ -18,9 +18,6 @@ set_tests_properties(db_postgres_stop PROPERTIES FIXTURES_CLEANUP qz_postgres TI
 # One lock for every db case: the lost-link case stops the shared server for a moment.
 set(QZ_TEST_PROPERTIES_db FIXTURES_REQUIRED qz_postgres RESOURCE_LOCK qz_postgres)
 
-# The demo database generator, once the root builds it: its rows read through this layer.
-if(TARGET qz_demo)
-    find_package(ZLIB REQUIRED)
-    target_link_libraries(${target} PRIVATE qz_demo ZLIB::ZLIB)
-    target_compile_definitions(${target} PRIVATE QZ_HAVE_DEMO=1)
-endif()
+# The demo database generator: its rows read through this layer, its pictures checked with zlib.
+find_package(ZLIB REQUIRED)
+target_link_libraries(${target} PRIVATE qz_demo ZLIB::ZLIB)
