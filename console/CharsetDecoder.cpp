@@ -16,7 +16,7 @@ using UpperHalf = std::array<std::optional<char16_t>, 128>;
 
 constexpr UpperHalf Latin1Half() {
     UpperHalf half{};
-    for (int i = 0; i < 128; ++i) {
+    for (std::size_t i = 0; i < half.size(); ++i) {
         half[i] = static_cast<char16_t>(0x80 + i);
     }
     return half;
@@ -42,7 +42,7 @@ constexpr UpperHalf Windows1252Half() {
         u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
         u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
         u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178'};
-    for (int i = 0; i < 32; ++i) {
+    for (std::size_t i = 0; i < kC1Row.size(); ++i) {
         half[i] = kC1Row[i];
     }
     return half;

@@ -237,7 +237,7 @@ std::optional<IniFile> IniFile::load(const QString& path) {
 }
 
 qsizetype IniFile::findSection(QStringView section) const {
-    for (qsizetype i = 0; i < static_cast<qsizetype>(lines_.size()); ++i) {
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
         const auto name = SectionName(lines_[i].text);
         if (name && SameName(*name, section)) {
             return i;
@@ -249,7 +249,7 @@ qsizetype IniFile::findSection(QStringView section) const {
 qsizetype IniFile::findKey(QStringView section, QStringView key) const {
     // A section that appears twice is searched in both places, the first line of the key wins.
     bool inSection = false;
-    for (qsizetype i = 0; i < static_cast<qsizetype>(lines_.size()); ++i) {
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
         const QString& text = lines_[i].text;
         if (const auto name = SectionName(text)) {
             inSection = SameName(*name, section);
@@ -309,7 +309,7 @@ void IniFile::insertLine(qsizetype at, QString text) {
     line.text = std::move(text);
     line.lineEnd = lineEnd;
     line.changed = true;
-    lines_.insert(lines_.begin() + at, std::move(line));
+    lines_.insert(at, std::move(line));
 }
 
 void IniFile::writeString(QStringView section, QStringView key, QStringView value) {
@@ -333,7 +333,7 @@ void IniFile::writeString(QStringView section, QStringView key, QStringView valu
     const qsizetype header = findSection(section);
     if (header >= 0) {
         qsizetype last = header;
-        for (qsizetype i = header + 1; i < static_cast<qsizetype>(lines_.size()); ++i) {
+        for (qsizetype i = header + 1; i < lines_.size(); ++i) {
             if (SectionName(lines_[i].text)) {
                 break;
             }
@@ -344,12 +344,12 @@ void IniFile::writeString(QStringView section, QStringView key, QStringView valu
         insertLine(last + 1, std::move(keyLine));
         return;
     }
-    const auto end = static_cast<qsizetype>(lines_.size());
+    const auto end = lines_.size();
     if (end > 0 && !IsBlankLine(lines_.back().text)) {
         insertLine(end, QString());  // a blank line between sections, as the profile functions do
     }
-    insertLine(static_cast<qsizetype>(lines_.size()), u'[' + section.toString() + u']');
-    insertLine(static_cast<qsizetype>(lines_.size()), std::move(keyLine));
+    insertLine(lines_.size(), u'[' + section.toString() + u']');
+    insertLine(lines_.size(), std::move(keyLine));
 }
 
 void IniFile::writeInteger(QStringView section, QStringView key, int value) {

@@ -4,11 +4,11 @@
 #include "console/TextCodec.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
-#include <vector>
 
 namespace qz {
 
@@ -65,7 +65,7 @@ class IniFile {
     void insertLine(qsizetype at, QString text);
     QByteArray newLineEnd() const;
 
-    std::vector<Line> lines_;
+    QList<Line> lines_;
     TextEncoding encoding_ = TextEncoding::Windows1254;
 };
 

@@ -11,7 +11,7 @@ using CodePage = std::array<char16_t, 256>;
 
 constexpr CodePage MakeWindows1254() {
     CodePage table{};
-    for (int i = 0; i < 256; ++i) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
         table[i] = static_cast<char16_t>(i);
     }
     // 0x80..0x9F; the bytes the code page leaves unassigned keep their C1 control.
@@ -21,7 +21,7 @@ constexpr CodePage MakeWindows1254() {
         0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x009E, 0x0178,  // 98
     };
-    for (int i = 0; i < 32; ++i) {
+    for (std::size_t i = 0; i < 32; ++i) {
         table[0x80 + i] = high[i];
     }
     // Where the Turkish letters replace Latin-1's Icelandic ones.
@@ -40,7 +40,7 @@ char EncodeWindows1254Char(char32_t c) {
     if (c < 0x80) {
         return static_cast<char>(c);
     }
-    for (int i = 0x80; i < 256; ++i) {
+    for (std::size_t i = 0x80; i < kWindows1254.size(); ++i) {
         if (kWindows1254[i] == c) {
             return static_cast<char>(i);
         }

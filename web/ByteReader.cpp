@@ -32,7 +32,8 @@ ByteReader::LineResult ByteReader::readLine(std::string& line, std::size_t maxLe
         const char* data = buffer_.data() + begin_;
         const std::size_t available = end_ - begin_;
         const void* lf = std::memchr(data, '\n', available);
-        const std::size_t take = lf ? static_cast<const char*>(lf) - data : available;
+        const std::size_t take =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : available;
         raw.append(data, take);
         begin_ += take;
         // One more byte is allowed for the CR that may end the line.

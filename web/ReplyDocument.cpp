@@ -14,7 +14,7 @@ namespace {
 // '\\'), a \u escape ('u'), or the start of a multi-byte sequence that must be checked ('x').
 constexpr std::array<char, 256> MakeEscapeTable() {
     std::array<char, 256> table{};
-    for (int c = 0; c < 0x20; ++c) {
+    for (std::size_t c = 0; c < 0x20; ++c) {
         table[c] = 'u';
     }
     table['\b'] = 'b';
@@ -24,7 +24,7 @@ constexpr std::array<char, 256> MakeEscapeTable() {
     table['\r'] = 'r';
     table['"'] = '"';
     table['\\'] = '\\';
-    for (int c = 0x80; c < 0x100; ++c) {
+    for (std::size_t c = 0x80; c < 0x100; ++c) {
         table[c] = 'x';
     }
     return table;

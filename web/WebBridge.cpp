@@ -25,7 +25,7 @@ struct WebBridge::Impl {
 };
 
 struct WebBridge::Listener {
-    Listener(asio::io_context& io, tcp protocol) : acceptor(io), protocol(protocol) {}
+    Listener(asio::io_context& io, tcp listenProtocol) : acceptor(io), protocol(listenProtocol) {}
     tcp::acceptor acceptor;
     tcp protocol;
     std::thread thread;

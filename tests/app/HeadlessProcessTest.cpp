@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStartCase{"PortHeld", "held", "DEMO",
                         "Could not bind socket. Address and port are already in use.\n"},
         FailedStartCase{"NoCompany", "free", "NONE", "Cannot open database \"QZ_NONE\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(HeadlessProcessTest, TheLookupRunsFirstAndItsAddressBecomesTheHost) {
     test::CannedHttpServer site(

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {"a=1,5&b=2,25", "'1,5' is not a valid floating point value", true},
                              {"a=0.1&b=0.2", "0.3", false},
                              {"a=5.&b=.5", "5.5", false}})}),
-    [](const auto& info) { return std::string(info.param.locale[0] == 'C' ? "C" : "Turkish"); });
+    [](const auto& test) { return std::string(test.param.locale[0] == 'C' ? "C" : "Turkish"); });
 
 }  // namespace
 }  // namespace qz

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  QString::fromUtf8("€ŽÝýŸ")},
                       DecodeCase{"Ascii", "US-ASCII", "85.105.1.2", "85.105.1.2"},
                       DecodeCase{"EmptyBody", "windows-1254", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct DecodeErrorCase {
     const char* name;
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "Unsupported character set \"x-bilinmeyen\" in the reply"},
                       DecodeErrorCase{"UnknownCharsetEvenWhenEmpty", "x-bilinmeyen", "",
                                       "Unsupported character set \"x-bilinmeyen\" in the reply"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The own tables must agree byte for byte with the platform's converters where these know the
 // set (ICU on Linux).

@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   false,
                                   {QString::fromUtf8("Ip:Ağ Geçidi")},
                                   kOldHost}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // --- What goes out on the wire --------------------------------------------------------------
 
@@ -209,9 +209,9 @@ class AddressLookupRequestTest : public AddressLookupTest,
 TEST_P(AddressLookupRequestTest, RequestsTitleFolderWithPlainGet) {
     const RequestCase& c = GetParam();
     settings.title_ = c.title;
-    AddressLookup lookup(server.baseAddress() + c.folder, settings, log);
+    AddressLookup folderLookup(server.baseAddress() + c.folder, settings, log);
 
-    lookup.run();
+    folderLookup.run();
 
     ASSERT_THAT(server.targets(), ElementsAre(c.robotTarget, c.indexTarget));
     for (const LoopbackHttpServer::Request& request : server.requests()) {
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "/Ali%20Ka%C5%9F/robot.php", "/Ali%20Ka%C5%9F/index.html"},
         RequestCase{"StaysOneFolder", "", "a/b?c#d", "/a%2Fb%3Fc%23d/robot.php",
                     "/a%2Fb%3Fc%23d/index.html"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(AddressLookupUrlTest, EmptyTitleLeavesTwoSlashesAfterTheBase) {
     // On the wire Qt merges a double slash at the very start of the path into one; below a
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Error receiving data: (110) Connection timed out"},
                       SilenceCase{"HangsUp", 0, Reply::Mode::Hangup,
                                   "Error receiving data: (104) Connection reset by peer"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(AddressLookupUnreachableTest, SiteThatNeverAcceptsTimesOutWhileSending) {
     // A listener whose accept queue is full: the kernel drops further connection attempts, so
@@ -467,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
         HandlerErrorCase{"BrokenUtf8", "text/plain; charset=utf-8", "85.105\xC3",
                          "No mapping for the Unicode character exists in the target multi-byte "
                          "code page."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace qz

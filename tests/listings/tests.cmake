@@ -11,3 +11,9 @@ target_compile_definitions(${target} PRIVATE
 
 # One lock with the db cases: the outage cases stop the shared server for a moment.
 set(QZ_TEST_PROPERTIES_listings FIXTURES_REQUIRED qz_postgres RESOURCE_LOCK qz_postgres)
+
+# Not yet held to the conversion and shadowing warnings: these cases change with the SQL Server
+# work.
+if(NOT MSVC)
+    target_compile_options(${target} PRIVATE -Wno-conversion -Wno-sign-conversion -Wno-shadow)
+endif()

@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"EndsInsideChunks",
                  "POST / HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", "", "",
                  true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(EndpointTest, HeaderLineLimit) {
     std::string many;
