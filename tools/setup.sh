@@ -12,7 +12,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libasio-dev unixodbc unixodbc-dev tdsodbc odbc-postgresql libsqliteodbc
     libsqlite3-dev sqlite3 zlib1g-dev
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format-14
     postgresql locales
     xvfb xauth fonts-dejavu-core
 )
@@ -48,5 +48,13 @@ if ! locale -a 2>/dev/null | grep -qi '^tr_TR\.utf-\?8$'; then
     "${sudo_cmd[@]}" localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
 fi
 
-cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" ${QZ_CMAKE_ARGS:-}
-cmake --build "$build_dir" -j"$(nproc)"
+# Configures and builds the tree into the folder given, with the CMake options that follow it.
+qz_build() {
+    local folder=$1
+    shift
+    cmake -S "$here" -B "$folder" -DCMAKE_BUILD_TYPE="$build_type" "$@"
+    cmake --build "$folder" -j"$(nproc)"
+}
+
+# shellcheck disable=SC2086 # QZ_CMAKE_ARGS holds several words
+qz_build "$build_dir" ${QZ_CMAKE_ARGS:-}

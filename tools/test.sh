@@ -1,8 +1,25 @@
 #!/usr/bin/env bash
-# One command from a fresh Debian machine to every test: installs what is missing, builds, and
-# runs the whole CTest suite (the tests start their own PostgreSQL server).
+# One command from a fresh Debian machine to every test: installs what is missing, builds with
+# warnings as errors, checks that every source follows .clang-format, runs the whole CTest suite
+# (the tests start their own PostgreSQL server), then builds again with the address and
+# undefined-behaviour sanitizers into build-asan/ and runs the suite there once more.
+# Extra arguments go to both ctest runs; QZ_SANITIZED_RUN=0 leaves the second run out.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+QZ_CMAKE_ARGS="-DQZ_WERROR=ON ${QZ_CMAKE_ARGS:-}"
 source "$here/tools/setup.sh"
-cd "$build_dir"
-ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+"$here/tools/check-format.sh"
+
+run_suite() {
+    (cd "$1" && ctest --output-on-failure -j"$(nproc)" --timeout 600 "${@:2}")
+}
+
+run_suite "$build_dir" "$@"
+
+if [ "${QZ_SANITIZED_RUN:-1}" != 0 ]; then
+    sanitized_dir="${QZ_SANITIZED_BUILD_DIR:-$here/build-asan}"
+    echo "Building with the address and undefined-behaviour sanitizers into $sanitized_dir"
+    # shellcheck disable=SC2086 # QZ_CMAKE_ARGS holds several words
+    qz_build "$sanitized_dir" ${QZ_CMAKE_ARGS} -DQZ_SANITIZE=address -DQZ_BUILD_BENCH=OFF
+    UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}" run_suite "$sanitized_dir" "$@"
+fi
