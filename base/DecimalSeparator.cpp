@@ -1,7 +1,8 @@
 #include "base/DecimalSeparator.h"
 
+#include "base/Utf8.h"
+
 #include <QString>
-#include <QStringDecoder>
 
 #include <atomic>
 #include <forward_list>
@@ -77,13 +78,6 @@ std::string RegionalDecimalSeparator() {
 
 #else
 
-bool IsUtf8(const std::string& text) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded =
-        decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-    return !decoder.hasError();
-}
-
 // The locale that the environment names for numbers, in the order the C library itself honours.
 std::string NumericLocaleName() {
     for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
@@ -110,7 +104,7 @@ std::string RegionalDecimalSeparator() {
     const char* radix = nl_langinfo_l(RADIXCHAR, locale.get());
     std::string separator = radix != nullptr ? radix : "";
     // A locale in a legacy code page may deliver a byte that is no UTF-8 text.
-    if (separator.empty() || !IsUtf8(separator)) {
+    if (separator.empty() || !IsValidUtf8(separator)) {
         return kFallbackSeparator;
     }
     return separator;

@@ -1,6 +1,8 @@
 #include "console/CharsetDecoder.h"
 
 #include "base/Exception.h"
+#include "base/Messages.h"
+#include "base/Windows1254.h"
 
 #include <QStringDecoder>
 
@@ -22,37 +24,34 @@ constexpr UpperHalf Latin1Half() {
     return half;
 }
 
-// ISO-8859-9 is Latin-1 with the Icelandic letters replaced by the Turkish ones.
-constexpr UpperHalf WithTurkishLetters(UpperHalf half) {
-    half[0xD0 - 0x80] = u'\u011E';  // Ğ
-    half[0xDD - 0x80] = u'\u0130';  // İ
-    half[0xDE - 0x80] = u'\u015E';  // Ş
-    half[0xF0 - 0x80] = u'\u011F';  // ğ
-    half[0xFD - 0x80] = u'\u0131';  // ı
-    half[0xFE - 0x80] = u'\u015F';  // ş
-    return half;
-}
-
-// Windows-1252 puts printable characters where Latin-1 has C1 controls. Its five unassigned
-// bytes decode to the C1 control of the same number, as Windows itself decodes them.
-constexpr UpperHalf Windows1252Half() {
-    UpperHalf half = Latin1Half();
-    constexpr std::array<char16_t, 32> kC1Row = {
-        u'\u20AC', u'\u0081', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
-        u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
-        u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
-        u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178'};
-    for (std::size_t i = 0; i < kC1Row.size(); ++i) {
-        half[i] = kC1Row[i];
+// The upper half of Windows-1254, whose unassigned bytes decode to the C1 control of the same
+// number, as Windows itself decodes them.
+constexpr UpperHalf Windows1254Half() {
+    UpperHalf half{};
+    for (std::size_t i = 0; i < half.size(); ++i) {
+        half[i] = kWindows1254[0x80 + i];
     }
     return half;
 }
 
-// Windows-1254 is Windows-1252 without Ž and ž, with the Turkish letters of ISO-8859-9.
-constexpr UpperHalf Windows1254Half() {
-    UpperHalf half = WithTurkishLetters(Windows1252Half());
-    half[0x8E - 0x80] = u'\u008E';
-    half[0x9E - 0x80] = u'\u009E';
+// ISO-8859-9 has Windows-1254's characters from A0 up, and Latin-1's C1 controls below.
+constexpr UpperHalf Latin5Half() {
+    UpperHalf half = Windows1254Half();
+    for (std::size_t i = 0; i < 0x20; ++i) {
+        half[i] = static_cast<char16_t>(0x80 + i);
+    }
+    return half;
+}
+
+// Windows-1252 has Windows-1254's characters below A0, and Ž and ž where Windows-1254 has none;
+// from A0 up it is Latin-1.
+constexpr UpperHalf Windows1252Half() {
+    UpperHalf half = Latin1Half();
+    for (std::size_t i = 0; i < 0x20; ++i) {
+        half[i] = kWindows1254[0x80 + i];
+    }
+    half[0x8E - 0x80] = u'\u017D';
+    half[0x9E - 0x80] = u'\u017E';
     return half;
 }
 
@@ -61,9 +60,9 @@ constexpr UpperHalf AsciiHalf() {
 }
 
 constexpr UpperHalf kLatin1 = Latin1Half();
-constexpr UpperHalf kLatin5 = WithTurkishLetters(Latin1Half());
+constexpr UpperHalf kLatin5 = Latin5Half();
 constexpr UpperHalf kWindows1252 = Windows1252Half();
-constexpr UpperHalf kWindows1254 = Windows1254Half();
+constexpr UpperHalf kWindows1254Upper = Windows1254Half();
 constexpr UpperHalf kAscii = AsciiHalf();
 
 struct SingleByteSet {
@@ -87,21 +86,14 @@ constexpr std::array kSingleByteSets = {
     SingleByteSet{"windows-1252", &kWindows1252},
     SingleByteSet{"cp1252", &kWindows1252},
     SingleByteSet{"x-cp1252", &kWindows1252},
-    SingleByteSet{"windows-1254", &kWindows1254},
-    SingleByteSet{"cp1254", &kWindows1254},
-    SingleByteSet{"x-cp1254", &kWindows1254},
+    SingleByteSet{"windows-1254", &kWindows1254Upper},
+    SingleByteSet{"cp1254", &kWindows1254Upper},
+    SingleByteSet{"x-cp1254", &kWindows1254Upper},
     SingleByteSet{"us-ascii", &kAscii},
     SingleByteSet{"ascii", &kAscii},
     SingleByteSet{"ansi_x3.4-1968", &kAscii},
     SingleByteSet{"iso646-us", &kAscii},
 };
-
-[[noreturn]] void ThrowNoMapping() {
-    // The text Windows gives for a byte sequence that stands for no character.
-    throw Exception(kEncodingError,
-                    QStringLiteral("No mapping for the Unicode character exists in the target "
-                                   "multi-byte code page."));
-}
 
 QString DecodeSingleByte(const UpperHalf& upper, const QByteArray& bytes) {
     QString text(bytes.size(), Qt::Uninitialized);
@@ -114,7 +106,7 @@ QString DecodeSingleByte(const UpperHalf& upper, const QByteArray& bytes) {
         }
         const std::optional<char16_t> mapped = upper[byte - 0x80];
         if (!mapped) {
-            ThrowNoMapping();
+            throw NoMappingError();
         }
         *out++ = QChar(*mapped);
     }
@@ -125,7 +117,7 @@ QString DecodeSingleByte(const UpperHalf& upper, const QByteArray& bytes) {
 QString DecodeWith(QStringDecoder& decoder, const QByteArray& bytes) {
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
-        ThrowNoMapping();
+        throw NoMappingError();
     }
     return text;
 }

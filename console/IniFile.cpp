@@ -1,36 +1,21 @@
 #include "console/IniFile.h"
 
 #include "base/AsciiCase.h"
+#include "base/Blanks.h"
+#include "base/StrToInt.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <charconv>
-#include <cstdint>
 
 namespace qz {
 
 namespace {
 
-bool IsBlank(QChar c) {
-    return c == u' ' || c == u'\t';
-}
-
-QStringView Trimmed(QStringView s) {
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && IsBlank(s[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsBlank(s[end - 1])) {
-        --end;
-    }
-    return s.sliced(begin, end - begin);
-}
-
 bool IsBlankLine(QStringView line) {
-    return Trimmed(line).isEmpty();
+    return TrimBlanks(line).isEmpty();
 }
 
 // The profile functions compare names without regard to case, but only for ASCII letters: a
@@ -42,7 +27,7 @@ bool SameName(QStringView a, QStringView b) {
 // "[name]", blanks allowed around the brackets and the name; without a closing bracket the rest of
 // the line is the name.
 std::optional<QStringView> SectionName(QStringView line) {
-    const QStringView t = Trimmed(line);
+    const QStringView t = TrimBlanks(line);
     if (!t.startsWith(u'[')) {
         return std::nullopt;
     }
@@ -51,7 +36,7 @@ std::optional<QStringView> SectionName(QStringView line) {
     if (close >= 0) {
         name = name.first(close);
     }
-    return Trimmed(name);
+    return TrimBlanks(name);
 }
 
 struct KeyLine {
@@ -60,7 +45,7 @@ struct KeyLine {
 };
 
 std::optional<KeyLine> ParseKeyLine(QStringView line) {
-    const QStringView t = Trimmed(line);
+    const QStringView t = TrimBlanks(line);
     if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'[')) {
         return std::nullopt;
     }
@@ -68,7 +53,7 @@ std::optional<KeyLine> ParseKeyLine(QStringView line) {
     if (eq < 0) {
         return std::nullopt;
     }
-    const QStringView key = Trimmed(line.first(eq));
+    const QStringView key = TrimBlanks(line.first(eq));
     if (key.isEmpty()) {
         return std::nullopt;
     }
@@ -76,7 +61,7 @@ std::optional<KeyLine> ParseKeyLine(QStringView line) {
 }
 
 QString ValueOf(QStringView line, const KeyLine& k) {
-    QStringView v = Trimmed(line.sliced(k.valueStart));
+    QStringView v = TrimBlanks(line.sliced(k.valueStart));
     if (v.size() >= 2 && v.front() == u'"' && v.back() == u'"') {
         v = v.sliced(1, v.size() - 2);
     }
@@ -107,81 +92,7 @@ QString OneLine(QStringView value) {
     return out;
 }
 
-bool IsAsciiDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
-
-int HexDigit(QChar c) {
-    if (IsAsciiDigit(c)) {
-        return c.unicode() - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c.unicode() - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c.unicode() - u'A' + 10;
-    }
-    return -1;
-}
-
-std::optional<int> ParseHex(QStringView digits) {
-    if (digits.isEmpty()) {
-        return std::nullopt;
-    }
-    std::uint64_t v = 0;
-    for (const QChar c : digits) {
-        const int d = HexDigit(c);
-        if (d < 0) {
-            return std::nullopt;
-        }
-        v = v * 16 + static_cast<std::uint64_t>(d);
-        if (v > 0xFFFFFFFFu) {
-            return std::nullopt;
-        }
-    }
-    // Thirty-two bits as written, so "$FFFFFFFF" is -1.
-    return static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
-}
-
-std::optional<int> ParseDecimal(QStringView text) {
-    bool negative = false;
-    if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) {
-        negative = text.front() == u'-';
-        text = text.sliced(1);
-    }
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    std::int64_t v = 0;
-    for (const QChar c : text) {
-        if (!IsAsciiDigit(c)) {
-            return std::nullopt;
-        }
-        v = v * 10 + (c.unicode() - u'0');
-        if (v > std::int64_t{1} << 31) {
-            return std::nullopt;
-        }
-    }
-    if (negative) {
-        v = -v;
-    }
-    if (v > INT32_MAX || v < INT32_MIN) {
-        return std::nullopt;
-    }
-    return static_cast<int>(v);
-}
-
 }  // namespace
-
-std::optional<int> ParseProfileInteger(QStringView text) {
-    if (text.startsWith(u'$') || text.startsWith(u'x') || text.startsWith(u'X')) {
-        return ParseHex(text.sliced(1));
-    }
-    if (text.startsWith(u"0x") || text.startsWith(u"0X")) {
-        return ParseHex(text.sliced(2));
-    }
-    return ParseDecimal(text);
-}
 
 Exception IniWriteError(const QString& shownName) {
     return Exception(kIniFileError,
@@ -284,7 +195,7 @@ int IniFile::readInteger(QStringView section, QStringView key, int fallback) con
     if (!text) {
         return fallback;
     }
-    return ParseProfileInteger(*text).value_or(fallback);
+    return TryStrToInt(*text, IntegerSyntax::SettingsFile).value_or(fallback);
 }
 
 bool IniFile::readBool(QStringView section, QStringView key, bool fallback) const {
@@ -319,7 +230,7 @@ void IniFile::writeString(QStringView section, QStringView key, QStringView valu
         Line& line = lines_[found];
         // The key as spelt in the file, and the blanks after "=", stay.
         qsizetype keep = ParseKeyLine(line.text)->valueStart;
-        while (keep < line.text.size() && IsBlank(line.text[keep])) {
+        while (keep < line.text.size() && IsBlank(line.text[keep].unicode())) {
             ++keep;
         }
         QString text = line.text.first(keep) + written;

@@ -69,10 +69,6 @@ class IniFile {
     TextEncoding encoding_ = TextEncoding::Windows1254;
 };
 
-// A profile integer: decimal with an optional sign, or hexadecimal after "$", "x" or "0x" (either
-// letter case, up to 32 bits, read as a signed value). Anything else gives nothing.
-std::optional<int> ParseProfileInteger(QStringView text);
-
 // The failure of writing the settings file, naming it as the operator knows it.
 Exception IniWriteError(const QString& shownName);
 

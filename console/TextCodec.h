@@ -16,19 +16,11 @@ enum class TextEncoding {
 
 inline constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
-// Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool IsValidUtf8(QByteArrayView bytes);
-
 // A BOM means UTF-8; otherwise UTF-8 only when the bytes are valid UTF-8 and not all ASCII, since
 // a pure ASCII file may as well be the ERP's Windows-1254 and is written back that way.
 TextEncoding DetectTextEncoding(QByteArrayView bytes);
 
-// Every byte has its own character (the code page's unassigned bytes become the C1 control of the
-// same value), so decoding and encoding again gives back the same bytes.
-QString DecodeWindows1254(QByteArrayView bytes);
-// Characters the code page cannot carry become "?", one for each character (not each UTF-16 unit).
-QByteArray EncodeWindows1254(QStringView text);
-
+// Windows-1254 as DecodeWindows1254 and EncodeWindows1254 read and write it; UTF-8 as it stands.
 // The BOM is neither expected nor produced here: callers handle it around the text.
 QString DecodeText(QByteArrayView bytes, TextEncoding encoding);
 QByteArray EncodeText(QStringView text, TextEncoding encoding);

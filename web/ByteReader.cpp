@@ -1,5 +1,7 @@
 #include "web/ByteReader.h"
 
+#include "base/Utf8.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -55,7 +57,7 @@ ByteReader::LineResult ByteReader::readLine(std::string& line, std::size_t maxLe
     line.reserve(raw.size());
     for (const char c : raw) {
         if (static_cast<unsigned char>(c) >= 0x80) {
-            line += "\xEF\xBF\xBD";
+            line += kUtf8Replacement;
         } else {
             line += c;
         }

@@ -1,6 +1,7 @@
 #include "web/HttpRequestReader.h"
 
 #include "base/AsciiCase.h"
+#include "base/Blanks.h"
 #include "web/ByteReader.h"
 #include "web/PathInfo.h"
 
@@ -30,16 +31,6 @@ std::string upper(std::string text) {
     return text;
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // "HTTP/1.1" and later; anything that is no HTTP version counts as older.
 bool atLeastHttp11(std::string_view version) {
     if (version.size() < 8 || !EqualsAsciiNoCase(version.substr(0, 5), "HTTP/")) {
@@ -63,7 +54,7 @@ bool atLeastHttp11(std::string_view version) {
 }
 
 bool parseLength(std::string_view text, unsigned long long& out) {
-    text = trimmed(text);
+    text = TrimBlanks(text);
     if (text.empty()) {
         return false;
     }
@@ -79,7 +70,7 @@ BodyResult readChunked(ByteReader& in) {
         if (in.readLine(line, kMaxLineLength) != ByteReader::LineResult::Line) {
             return BodyResult::Lost;
         }
-        std::string_view size = trimmed(std::string_view(line).substr(0, line.find(';')));
+        std::string_view size = TrimBlanks(std::string_view(line).substr(0, line.find(';')));
         unsigned long long length = 0;
         auto [end, ec] = std::from_chars(size.data(), size.data() + size.size(), length, 16);
         if (size.empty() || ec != std::errc() || end != size.data() + size.size()) {
@@ -133,7 +124,7 @@ RequestOutcome ReadRequest(ByteReader& in,
         if ((line.front() == ' ' || line.front() == '\t') && !headers.empty()) {
             // A folded line continues the header before it.
             headers.back().value += ' ';
-            headers.back().value += trimmed(line);
+            headers.back().value += TrimBlanks(line);
             continue;
         }
         if (headers.size() == kMaxHeaderLines) {
@@ -144,8 +135,8 @@ RequestOutcome ReadRequest(ByteReader& in,
             continue;  // not a header; ignored
         }
         headers.push_back(
-            HeaderLine{std::string(trimmed(std::string_view(line).substr(0, colon))),
-                       std::string(trimmed(std::string_view(line).substr(colon + 1)))});
+            HeaderLine{std::string(TrimBlanks(std::string_view(line).substr(0, colon))),
+                       std::string(TrimBlanks(std::string_view(line).substr(colon + 1)))});
     }
 
     auto header = [&headers](std::string_view name) -> const std::string* {

@@ -1,25 +1,13 @@
 #include "web/PathInfo.h"
 
-#include <QByteArray>
+#include "base/HexDigit.h"
+#include "base/Utf8.h"
 
 #include <string>
 
 namespace qz {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // Hex digits of text[from, from + count); -1 when any is missing or not hexadecimal.
 long hexNumber(std::string_view text, std::size_t from, std::size_t count) {
@@ -28,26 +16,13 @@ long hexNumber(std::string_view text, std::size_t from, std::size_t count) {
     }
     long value = 0;
     for (std::size_t i = from; i < from + count; ++i) {
-        const int digit = hexValue(text[i]);
+        const int digit = HexDigitValue(static_cast<unsigned char>(text[i]));
         if (digit < 0) {
             return -1;
         }
         value = value * 16 + digit;
     }
     return value;
-}
-
-void appendUtf8(QByteArray& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 std::string_view pathOfAbsoluteForm(std::string_view raw) {
@@ -76,8 +51,8 @@ QString DecodePathInfo(std::string_view rawPath) {
     std::string_view raw = pathOfAbsoluteForm(rawPath);
     raw = raw.substr(0, raw.find('#'));
 
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(raw.size()));
+    std::string bytes;
+    bytes.reserve(raw.size());
     std::size_t i = 0;
     while (i < raw.size()) {
         const char c = raw[i];
@@ -85,7 +60,7 @@ QString DecodePathInfo(std::string_view rawPath) {
             if (i + 1 < raw.size() && (raw[i + 1] == 'u' || raw[i + 1] == 'U')) {
                 const long code = hexNumber(raw, i + 2, 4);
                 if (code >= 0) {
-                    appendUtf8(bytes, static_cast<char32_t>(code));
+                    AppendUtf8(bytes, static_cast<char32_t>(code));
                 }
                 i += 6;
             } else {
@@ -100,7 +75,7 @@ QString DecodePathInfo(std::string_view rawPath) {
         if (c == '\\') {
             bytes += '/';
             ++i;
-        } else if (raw.compare(i, 3, "\xEF\xBF\xBD") == 0) {
+        } else if (raw.substr(i).starts_with(kUtf8Replacement)) {
             // A byte the request line could not carry: the low eight bits of U+FFFD.
             bytes += static_cast<char>(0xFD);
             i += 3;
@@ -109,7 +84,7 @@ QString DecodePathInfo(std::string_view rawPath) {
             ++i;
         }
     }
-    return QString::fromUtf8(bytes);
+    return QString::fromStdString(bytes);
 }
 
 }  // namespace qz

@@ -1,7 +1,9 @@
 #include "web/QueryFieldList.h"
 
 #include "base/Exception.h"
-#include "web/Utf8Sequence.h"
+#include "base/HexDigit.h"
+#include "base/Messages.h"
+#include "base/Utf8.h"
 
 #include <string>
 #include <vector>
@@ -63,38 +65,6 @@ std::vector<QStringView> CutPieces(QStringView query) {
     return pieces;
 }
 
-int HexDigitValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') {
-        return u - u'0';
-    }
-    if (u >= u'a' && u <= u'f') {
-        return u - u'a' + 10;
-    }
-    if (u >= u'A' && u <= u'F') {
-        return u - u'A' + 10;
-    }
-    return -1;
-}
-
-void AppendUtf8(std::string& bytes, char32_t code) {
-    if (code < 0x80) {
-        bytes += static_cast<char>(code);
-    } else if (code < 0x800) {
-        bytes += static_cast<char>(0xC0 | (code >> 6));
-        bytes += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        bytes += static_cast<char>(0xE0 | (code >> 12));
-        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        bytes += static_cast<char>(0xF0 | (code >> 18));
-        bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // Percent-decodes one piece. Positions in the messages count characters from 0 within the piece.
 QString DecodePiece(QStringView piece) {
     std::string bytes;
@@ -123,8 +93,8 @@ QString DecodePiece(QStringView piece) {
                             "Error decoding URL style (%%XX) encoded string at position %d"),
                         {QString::number(position + 1)}));
             }
-            const int high = HexDigitValue(piece[i + 1]);
-            const int low = HexDigitValue(piece[i + 2]);
+            const int high = HexDigitValue(piece[i + 1].unicode());
+            const int low = HexDigitValue(piece[i + 2].unicode());
             if (high < 0 || low < 0) {
                 throw Exception(
                     kConvertError,
@@ -146,10 +116,7 @@ QString DecodePiece(QStringView piece) {
         }
     }
     if (!IsValidUtf8(bytes)) {
-        throw Exception(
-            kEncodingError,
-            QStringLiteral(
-                "No mapping for the Unicode character exists in the target multi-byte code page"));
+        throw NoMappingError();
     }
     return QString::fromStdString(bytes);
 }

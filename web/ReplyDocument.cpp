@@ -1,6 +1,6 @@
 #include "web/ReplyDocument.h"
 
-#include "web/Utf8Sequence.h"
+#include "base/Utf8.h"
 
 #include <array>
 #include <cstdint>
@@ -48,7 +48,6 @@ inline bool HasSpecialByte(const unsigned char* p) noexcept {
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 void RequireRow(bool open, const char* operation) {
     if (!open) {
@@ -147,7 +146,7 @@ void ReplyDocument::appendString(std::string_view text) {
                 continue;
             }
             flush();
-            text_.append(kReplacementCharacter);
+            text_.append(kUtf8Replacement);
             p += step.length;
             run = p;
             continue;

@@ -2,13 +2,14 @@
 
 #include "base/NumberText.h"
 #include "web/FloatText.h"
+#include "web/Pages.h"
 #include "web/QueryFieldList.h"
 
 namespace qz {
 
 std::string ToplaReply(const QueryFieldList& fields) {
     if (fields.count() != 2) {
-        return "Parametre Hata";
+        return kParameterError;
     }
     const long double a = ParseFloatText(fields.value(u"a").toStdString());
     const long double b = ParseFloatText(fields.value(u"b").toStdString());

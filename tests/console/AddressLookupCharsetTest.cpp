@@ -79,7 +79,7 @@ struct DecodeErrorCase {
 };
 
 const QString kNoMapping = QStringLiteral(
-    "No mapping for the Unicode character exists in the target multi-byte code page.");
+    "No mapping for the Unicode character exists in the target multi-byte code page");
 
 class DecodeCharsetErrorTest : public ::testing::TestWithParam<DecodeErrorCase> {};
 

@@ -466,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "Unsupported character set \"x-bilinmeyen\" in the reply"},
         HandlerErrorCase{"BrokenUtf8", "text/plain; charset=utf-8", "85.105\xC3",
                          "No mapping for the Unicode character exists in the target multi-byte "
-                         "code page."}),
+                         "code page"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -109,51 +109,6 @@ TEST(IniFileRead, CutsValuesTo2047Characters) {
     }
 }
 
-TEST(ProfileInteger, DecimalOrHexadecimalAndNothingElse) {
-    const struct {
-        const char16_t* text;
-        std::optional<int> expected;
-    } cases[] = {
-        {u"0", 0},
-        {u"1", 1},
-        {u"-1", -1},
-        {u"+5", 5},
-        {u"007", 7},
-        {u"2147483647", 2147483647},
-        {u"-2147483648", -2147483647 - 1},
-        {u"2147483648", std::nullopt},
-        {u"-2147483649", std::nullopt},
-        {u"99999999999999999999", std::nullopt},
-        {u"0x1", 1},
-        {u"0X1f", 31},
-        {u"$1F", 31},
-        {u"$ff", 255},
-        {u"x0", 0},
-        {u"XaB", 0xAB},
-        {u"$FFFFFFFF", -1},
-        {u"$100000000", std::nullopt},
-        {u"$0000000001", 1},
-        {u"", std::nullopt},
-        {u"-", std::nullopt},
-        {u"$", std::nullopt},
-        {u"x", std::nullopt},
-        {u"0x", std::nullopt},
-        {u"0x$1", std::nullopt},
-        {u"True", std::nullopt},
-        {u"yes", std::nullopt},
-        {u"1.0", std::nullopt},
-        {u"12abc", std::nullopt},
-        {u"$1G", std::nullopt},
-        {u"1 2", std::nullopt},
-        {u"\u0663", std::nullopt},  // an Arabic-Indic three is not a digit here
-        {u"\uFF11", std::nullopt},  // nor a full-width one
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ParseProfileInteger(c.text), c.expected)
-            << QString::fromUtf16(c.text).toStdString();
-    }
-}
-
 TEST(IniFileRead, IntegersAndBooleansFallBackOnlyWhenNotANumber) {
     const IniFile ini = IniFile::fromBytes(
         "[S]\nzero=0\nhexzero=x0\nspaced= 1 \nquoted=\"-3\"\nword=True\nempty=\nbig=$7FFFFFFF\n");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace qz {
@@ -17,6 +18,14 @@ struct Utf8Step {
 // `begin` < `end`.
 Utf8Step NextUtf8Step(const unsigned char* begin, const unsigned char* end) noexcept;
 
+// Whether all of `bytes` is well-formed UTF-8 in the sense of NextUtf8Step.
 bool IsValidUtf8(std::string_view bytes) noexcept;
+
+// Appends the UTF-8 bytes of one code point (up to U+10FFFF; a surrogate is encoded as it
+// stands, which no decoder takes for a character).
+void AppendUtf8(std::string& bytes, char32_t code);
+
+// The UTF-8 text of the replacement character U+FFFD.
+inline constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
 
 }  // namespace qz
