@@ -7,6 +7,17 @@
 
 namespace qz {
 
+namespace {
+
+// Inside a catch block: the reply becomes the internal error page of the exception being handled.
+void SetInternalErrorPage(const TWebRequest& request, TWebResponse& response) {
+    response.setStatusCode(500);
+    response.setContentType(std::string());
+    response.setContent(InternalErrorPage(CurrentExceptionMessage(), request.PathInfo()));
+}
+
+}  // namespace
+
 TWebRequestHandler* WebRequestHandler() {
     static TWebRequestHandler handler;
     return &handler;
@@ -62,23 +73,16 @@ void TWebRequestHandler::HandleRequest(ServiceContext& context, const TWebReques
         response.setRawContent(error.message().toLatin1().toStdString(),
                                "text/html; charset=ISO-8859-1");
         return;
+    } catch (...) {
+        // No instance could be made (out of memory): the request still gets the error page.
+        SetInternalErrorPage(request, response);
+        return;
     }
 
-    auto fail = [&](const QString& message) {
-        response.setStatusCode(500);
-        response.setContentType(std::string());
-        response.setContent(InternalErrorPage(message, request.PathInfo()));
-    };
     try {
         module->dispatch(context, request, response);
-    } catch (const Exception& error) {
-        fail(error.message());
-    } catch (const std::bad_alloc&) {
-        fail(QStringLiteral("Out of memory"));
-    } catch (const std::exception& error) {
-        fail(QString::fromUtf8(error.what()));
     } catch (...) {
-        fail(QStringLiteral("Unknown error"));
+        SetInternalErrorPage(request, response);
     }
 
     std::lock_guard lock(mutex_);

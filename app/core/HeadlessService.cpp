@@ -39,22 +39,18 @@ int RunHeadless(const HeadlessOptions& options) {
 
     try {
         control.Start();
-    } catch (const Exception& error) {
+    } catch (...) {
         log.flush();
-        printError(error.message());
-        return 1;
-    } catch (const std::exception& error) {
-        log.flush();
-        printError(QString::fromUtf8(error.what()));
+        printError(CurrentExceptionMessage());
         return 1;
     }
 
     platform::WaitForTerminationSignal();
     try {
         control.Stop();
-    } catch (const std::exception& error) {
+    } catch (...) {
         log.flush();
-        printError(QString::fromUtf8(error.what()));
+        printError(CurrentExceptionMessage());
         return 1;
     }
     log.flush();
