@@ -3,7 +3,7 @@
 #include "app/gui/WindowProgram.h"
 #include "base/DecimalSeparator.h"
 #include "base/Platform.h"
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "web/TWebModule1.h"
 #include "web/TWebRequestHandler.h"
 

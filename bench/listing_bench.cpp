@@ -12,9 +12,9 @@
 // the service's end-to-end time to the db layer's, and the memory figures with their targets. The
 // handler column is the listing's handler called in this process (db layer and reply document,
 // no HTTP): where the service's extra time goes.
-#include "console/LogSink.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "log/LogSink.h"
 #include "web/ServiceContext.h"
 #include "web/TWebModule1.h"
 #include "web/TWebRequest.h"

@@ -1,5 +1,5 @@
-#include "console/LogSink.h"
 #include "db/Query.h"
+#include "log/LogSink.h"
 #include "web/Listing.h"
 #include "web/PasswordDigest.h"
 #include "web/ReplyDocument.h"

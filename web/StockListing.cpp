@@ -1,6 +1,6 @@
 #include "base/NumberText.h"
-#include "console/LogSink.h"
 #include "db/Query.h"
+#include "log/LogSink.h"
 #include "web/Listing.h"
 #include "web/ReplyDocument.h"
 #include "web/ServiceContext.h"

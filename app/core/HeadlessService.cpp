@@ -3,10 +3,10 @@
 #include "app/core/ServerControl.h"
 #include "base/Exception.h"
 #include "base/Platform.h"
-#include "console/AddressLookup.h"
-#include "console/SettingsFile.h"
-#include "console/StoredLiveSettings.h"
-#include "console/StreamLogSink.h"
+#include "log/StreamLogSink.h"
+#include "lookup/AddressLookup.h"
+#include "settings/SettingsFile.h"
+#include "settings/StoredLiveSettings.h"
 
 #include <cstdio>
 

@@ -2,8 +2,8 @@
 
 #include "base/Exception.h"
 #include "base/StrToInt.h"
-#include "console/LiveSettings.h"
-#include "console/LogSink.h"
+#include "log/LogSink.h"
+#include "settings/LiveSettings.h"
 
 namespace qz {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/SettingsFile.h"
 #include "db/Database.h"
+#include "settings/SettingsFile.h"
 #include "web/ServiceContext.h"
 #include "web/WebBridge.h"
 

@@ -7,8 +7,8 @@
 #include "app/gui/OpenBrowser.h"
 #include "app/gui/ProgramIcon.h"
 #include "app/gui/WindowFont.h"
-#include "console/AddressLookup.h"
-#include "console/SettingsFile.h"
+#include "lookup/AddressLookup.h"
+#include "settings/SettingsFile.h"
 
 #include "ui_TForm1.h"
 

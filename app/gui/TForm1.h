@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/gui/TrayClicks.h"
-#include "console/LiveSettings.h"
-#include "console/LogSink.h"
+#include "log/LogSink.h"
+#include "settings/LiveSettings.h"
 
 #include <QSystemTrayIcon>
 #include <QWidget>

@@ -3,7 +3,7 @@
 
 #include "app/core/ServerControl.h"
 #include "base/Exception.h"
-#include "console/StoredLiveSettings.h"
+#include "settings/StoredLiveSettings.h"
 #include "support/RawHttpClient.h"
 #include "support/RecordingLog.h"
 #include "web/TWebModule1.h"

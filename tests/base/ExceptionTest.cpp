@@ -20,10 +20,9 @@ TEST(CurrentException, MessageAndClassNameForEveryKindOfThrow) {
         {"system", [] { throw Exception(kConvertError, QStringLiteral("'x' is bad")); },
          QStringLiteral("'x' is bad"), kConvertError},
         {"abort", [] { throw AbortException(); }, QStringLiteral("Operation aborted"), "EAbort"},
-        {"memory", [] { throw std::bad_alloc(); }, QStringLiteral("Out of memory"),
-         "EOutOfMemory"},
-        {"standard", [] { throw std::runtime_error("çalışmadı"); },
-         QString::fromUtf8("çalışmadı"), "Exception"},
+        {"memory", [] { throw std::bad_alloc(); }, QStringLiteral("Out of memory"), "EOutOfMemory"},
+        {"standard", [] { throw std::runtime_error("çalışmadı"); }, QString::fromUtf8("çalışmadı"),
+         "Exception"},
         {"other", [] { throw 42; }, QStringLiteral("Unknown error"), "Exception"},
     };
     for (const auto& c : cases) {

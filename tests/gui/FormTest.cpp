@@ -1,6 +1,6 @@
 #include "app/gui/StyleManager.h"
 #include "app/gui/TForm1.h"
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include "GuiTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/gui/ErrorDisplay.h"
 #include "app/gui/TForm1.h"
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <QDir>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/gui/LogHandOff.h"
 #include "app/gui/TForm1.h"
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "support/RawHttpClient.h"
 
 #include "GuiTestSupport.h"

@@ -1,7 +1,7 @@
 #include "app/core/ServerControl.h"
 #include "app/gui/ApplicationTitle.h"
 #include "app/gui/TForm1.h"
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "support/RawHttpClient.h"
 
 #include "GuiTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include "EnginePeer.h"
 
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 #include "ListingFixture.h"
 
 #include "app/core/ServerControl.h"
-#include "console/StoredLiveSettings.h"
+#include "settings/StoredLiveSettings.h"
 #include "support/RawHttpClient.h"
 #include "support/RecordingLog.h"
 

@@ -1,4 +1,4 @@
-#include "console/TextCodec.h"
+#include "settings/TextCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "console/AddressLookup.h"
+#include "lookup/AddressLookup.h"
 
-#include "LoopbackHttpServer.h"
 #include "base/Exception.h"
-#include "console/LiveSettings.h"
-#include "console/LogSink.h"
+#include "log/LogSink.h"
+#include "settings/LiveSettings.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>

@@ -1,4 +1,4 @@
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include "SettingsTestFiles.h"
 #include "base/Exception.h"

@@ -1,4 +1,4 @@
-#include "console/TextCodec.h"
+#include "settings/TextCodec.h"
 
 #include "base/Utf8.h"
 #include "base/Windows1254.h"

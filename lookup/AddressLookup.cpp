@@ -1,9 +1,9 @@
-#include "console/AddressLookup.h"
+#include "lookup/AddressLookup.h"
 
 #include "base/Exception.h"
-#include "console/CharsetDecoder.h"
-#include "console/LiveSettings.h"
-#include "console/LogSink.h"
+#include "log/LogSink.h"
+#include "lookup/CharsetDecoder.h"
+#include "settings/LiveSettings.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

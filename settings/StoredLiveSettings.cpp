@@ -1,4 +1,4 @@
-#include "console/StoredLiveSettings.h"
+#include "settings/StoredLiveSettings.h"
 
 namespace qz {
 

@@ -1,4 +1,4 @@
-#include "console/IniFile.h"
+#include "settings/IniFile.h"
 
 #include "base/AsciiCase.h"
 #include "base/Blanks.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/LiveSettings.h"
-#include "console/SettingsFile.h"
+#include "settings/LiveSettings.h"
+#include "settings/SettingsFile.h"
 
 #include <atomic>
 #include <mutex>

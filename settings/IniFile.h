@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Exception.h"
-#include "console/TextCodec.h"
+#include "settings/TextCodec.h"
 
 #include <QByteArray>
 #include <QList>

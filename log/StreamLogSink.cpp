@@ -1,4 +1,4 @@
-#include "console/StreamLogSink.h"
+#include "log/StreamLogSink.h"
 
 namespace qz {
 

@@ -1,6 +1,6 @@
 // The headless log: whole lines in call order, whatever number of threads write at once.
 
-#include "console/StreamLogSink.h"
+#include "log/StreamLogSink.h"
 
 #include <QFile>
 #include <QStringList>

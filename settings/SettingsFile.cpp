@@ -1,6 +1,6 @@
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
-#include "console/IniFile.h"
+#include "settings/IniFile.h"
 
 namespace qz {
 

@@ -1,4 +1,4 @@
-#include "console/IniFile.h"
+#include "settings/IniFile.h"
 
 #include "SettingsTestFiles.h"
 

@@ -1,4 +1,4 @@
-#include "console/CharsetDecoder.h"
+#include "lookup/CharsetDecoder.h"
 
 #include "base/Exception.h"
 
