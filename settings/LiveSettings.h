@@ -19,10 +19,10 @@ class LiveSettings {
     virtual QString port() const = 0;               // EditPort, key Port
     virtual bool useExternalAddress() const = 0;    // CheckBox2 "Dış IP Kullan", key GETIP
     virtual bool md5() const = 0;                   // CheckBox1 "MD5 Kullan", key MD5; any thread
-    virtual QString sqlServer() const = 0;          // Edit1, key Sunucu
-    virtual QString databaseUser() const = 0;       // Edit4, key Kullanici
-    virtual QString databasePassword() const = 0;   // Edit2, key Parola
-    virtual QString companyCode() const = 0;        // Edit5, key Firma
+    virtual QString server() const = 0;             // Edit1, key Sunucu
+    virtual QString user() const = 0;               // Edit4, key Kullanici
+    virtual QString password() const = 0;           // Edit2, key Parola
+    virtual QString company() const = 0;            // Edit5, key Firma
 };
 
 }  // namespace qz

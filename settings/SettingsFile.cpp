@@ -14,18 +14,19 @@ constexpr QStringView kWebSection = u"WebServis";
 StoredSettings ReadSettings(const QString& path) {
     const IniFile ini = IniFile::load(path).value_or(IniFile{});
     StoredSettings s;
-    s.sunucu = ini.readString(kDatabaseSection, u"Sunucu", s.sunucu);
-    s.kullanici = ini.readString(kDatabaseSection, u"Kullanici", s.kullanici);
-    s.parola = ini.readString(kDatabaseSection, u"Parola", s.parola);
-    s.firma = ini.readString(kDatabaseSection, u"Firma", s.firma);
-    s.unvan = ini.readString(kWebSection, u"Unvan", s.unvan);
-    s.host = ini.readString(kWebSection, u"Host", s.host);
-    s.port = ini.readString(kWebSection, u"Port", s.port);
-    s.md5 = ini.readBool(kWebSection, u"MD5", s.md5);
-    s.getip = ini.readBool(kWebSection, u"GETIP", s.getip);
-    s.top = ini.readInteger(kWebSection, u"Top", s.top);
-    s.left = ini.readInteger(kWebSection, u"Left", s.left);
-    s.initMax = ini.readBool(kWebSection, u"InitMax", s.initMax);
+    s.server = ini.readString(kDatabaseSection, u"Sunucu", s.server);
+    s.user = ini.readString(kDatabaseSection, u"Kullanici", s.user);
+    s.password = ini.readString(kDatabaseSection, u"Parola", s.password);
+    s.company = ini.readString(kDatabaseSection, u"Firma", s.company);
+    WebServiceSettings& w = s.web;
+    w.title = ini.readString(kWebSection, u"Unvan", w.title);
+    w.host = ini.readString(kWebSection, u"Host", w.host);
+    w.port = ini.readString(kWebSection, u"Port", w.port);
+    w.md5 = ini.readBool(kWebSection, u"MD5", w.md5);
+    w.useExternalAddress = ini.readBool(kWebSection, u"GETIP", w.useExternalAddress);
+    w.top = ini.readInteger(kWebSection, u"Top", w.top);
+    w.left = ini.readInteger(kWebSection, u"Left", w.left);
+    w.maximised = ini.readBool(kWebSection, u"InitMax", w.maximised);
     return s;
 }
 
@@ -38,14 +39,14 @@ void WriteINI(const QString& path, const WebServiceSettings& values) {
         throw IniWriteError(shownName);
     }
     // All eight keys reach the disk together or not at all.
-    ini->writeString(kWebSection, u"Unvan", values.unvan);
+    ini->writeString(kWebSection, u"Unvan", values.title);
     ini->writeInteger(kWebSection, u"Top", values.top);
     ini->writeInteger(kWebSection, u"Left", values.left);
     ini->writeString(kWebSection, u"Host", values.host);
     ini->writeString(kWebSection, u"Port", values.port);
     ini->writeBool(kWebSection, u"MD5", values.md5);
-    ini->writeBool(kWebSection, u"GETIP", values.getip);
-    ini->writeBool(kWebSection, u"InitMax", values.initMax);
+    ini->writeBool(kWebSection, u"GETIP", values.useExternalAddress);
+    ini->writeBool(kWebSection, u"InitMax", values.maximised);
     ini->save(path, shownName);
 }
 

@@ -10,36 +10,30 @@ inline constexpr const char* kSettingsFileName = "Velkor.INI";
 inline constexpr const char* kSettingsDisplayName = ".\\Velkor.INI";
 inline constexpr const char* kDefaultHost = "http://192.168.1.10";
 
-// What the service reads from the file (defaults when a key, its section or the file is missing).
-struct StoredSettings {
-    // [MSSQL], read only
-    QString sunucu = QStringLiteral("localhost");
-    QString kullanici = QStringLiteral("sa");
-    QString parola;
-    QString firma = QStringLiteral("ADMIN");
-    // [WebServis]
-    QString unvan = QStringLiteral("unvan");
-    QString host = QString::fromLatin1(kDefaultHost);
-    QString port = QStringLiteral("8080");
-    bool md5 = false;
-    bool getip = false;
-    // Window position keys: never used to place the window; read only so that the headless
-    // service can write back what the file has (0 when absent or not a number).
-    int top = 0;
-    int left = 0;
-    bool initMax = false;
+// The eight [WebServis] keys, in the order they are written. The defaults are what a missing
+// key reads as.
+struct WebServiceSettings {
+    QString title = QStringLiteral("unvan");           // Unvan
+    int top = 0;                                       // Top: never used to place the window
+    int left = 0;                                      // Left: likewise
+    QString host = QString::fromLatin1(kDefaultHost);  // Host
+    QString port = QStringLiteral("8080");             // Port: text until Start reads it
+    bool md5 = false;                                  // MD5
+    bool useExternalAddress = false;                   // GETIP
+    bool maximised = false;                            // InitMax
 };
 
-// The eight [WebServis] keys, in the order they are written.
-struct WebServiceSettings {
-    QString unvan;
-    int top = 0;
-    int left = 0;
-    QString host;
-    QString port;
-    bool md5 = false;
-    bool getip = false;
-    bool initMax = false;
+// What the service reads from the file (defaults when a key, its section or the file is missing).
+// The names are those of the live settings and of the database connection's settings.
+struct StoredSettings {
+    // [MSSQL], read only
+    QString server = QStringLiteral("localhost");  // Sunucu
+    QString user = QStringLiteral("sa");           // Kullanici
+    QString password;                              // Parola
+    QString company = QStringLiteral("ADMIN");     // Firma
+    // [WebServis]; the headless service writes the window position keys back as the file has
+    // them (0 when absent or not a number).
+    WebServiceSettings web;
 };
 
 // Reads the file at `path`. A missing or unreadable file gives the defaults, without a message.

@@ -3,68 +3,68 @@
 namespace qz {
 
 StoredLiveSettings::StoredLiveSettings(const StoredSettings& values)
-    : values_(values), md5_(values.md5) {}
+    : values_(values), md5_(values.web.md5) {}
 
 QString StoredLiveSettings::title() const {
     std::lock_guard lock(mutex_);
-    return values_.unvan;
+    return values_.web.title;
 }
 
 QString StoredLiveSettings::host() const {
     std::lock_guard lock(mutex_);
-    return values_.host;
+    return values_.web.host;
 }
 
 void StoredLiveSettings::setHost(const QString& host) {
     std::lock_guard lock(mutex_);
-    values_.host = host;
+    values_.web.host = host;
 }
 
 QString StoredLiveSettings::port() const {
     std::lock_guard lock(mutex_);
-    return values_.port;
+    return values_.web.port;
 }
 
 void StoredLiveSettings::setPort(const QString& port) {
     std::lock_guard lock(mutex_);
-    values_.port = port;
+    values_.web.port = port;
 }
 
 bool StoredLiveSettings::useExternalAddress() const {
     std::lock_guard lock(mutex_);
-    return values_.getip;
+    return values_.web.useExternalAddress;
 }
 
-QString StoredLiveSettings::sqlServer() const {
+QString StoredLiveSettings::server() const {
     std::lock_guard lock(mutex_);
-    return values_.sunucu;
+    return values_.server;
 }
 
-QString StoredLiveSettings::databaseUser() const {
+QString StoredLiveSettings::user() const {
     std::lock_guard lock(mutex_);
-    return values_.kullanici;
+    return values_.user;
 }
 
-QString StoredLiveSettings::databasePassword() const {
+QString StoredLiveSettings::password() const {
     std::lock_guard lock(mutex_);
-    return values_.parola;
+    return values_.password;
 }
 
-QString StoredLiveSettings::companyCode() const {
+QString StoredLiveSettings::company() const {
     std::lock_guard lock(mutex_);
-    return values_.firma;
+    return values_.company;
 }
 
 void StoredLiveSettings::setValues(const StoredSettings& values) {
     std::lock_guard lock(mutex_);
     values_ = values;
-    md5_ = values.md5;
+    md5_ = values.web.md5;
 }
 
 StoredSettings StoredLiveSettings::values() const {
     std::lock_guard lock(mutex_);
     StoredSettings copy = values_;
-    copy.md5 = md5_.load();
+    copy.web.md5 = md5_.load();
     return copy;
 }
 

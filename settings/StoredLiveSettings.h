@@ -20,15 +20,15 @@ class StoredLiveSettings : public LiveSettings {
     QString port() const override;
     bool useExternalAddress() const override;
     bool md5() const override { return md5_.load(); }
-    QString sqlServer() const override;
-    QString databaseUser() const override;
-    QString databasePassword() const override;
-    QString companyCode() const override;
+    QString server() const override;
+    QString user() const override;
+    QString password() const override;
+    QString company() const override;
 
     void setMd5(bool on) { md5_ = on; }
     void setPort(const QString& port);
     void setValues(const StoredSettings& values);
-    // The window position keys the file had, written back unchanged by a headless service.
+    // Every value as it stands now.
     StoredSettings values() const;
 
   private:

@@ -31,7 +31,7 @@ int RunHeadless(const HeadlessOptions& options) {
     StoredLiveSettings settings(stored);
     // Without a window, the position keys keep what the file has.
     ServerControl control(settings, log, options.settingsPath, [&stored] {
-        return WindowPlacement{stored.top, stored.left, stored.initMax};
+        return WindowPlacement{stored.web.top, stored.web.left, stored.web.maximised};
     });
     // The same first step of Start as in the window; an empty base address skips it.
     AddressLookup lookup(options.lookupBase, settings, log);

@@ -58,9 +58,8 @@ void ServerControl::StartListening() {
 
 void ServerControl::Baglan() {
     std::lock_guard lock(database_.QueryLock);
-    database_.ADOConnection1.setSettings(
-        db::ConnectionSettings{settings_.sqlServer(), settings_.databaseUser(),
-                               settings_.databasePassword(), settings_.companyCode()});
+    database_.ADOConnection1.setSettings(db::ConnectionSettings{
+        settings_.server(), settings_.user(), settings_.password(), settings_.company()});
     database_.ADOConnection1.open();
     database_.ADOQuery1.close();
     database_.ADOConnection1.selectCompanyDatabase();
@@ -69,14 +68,14 @@ void ServerControl::Baglan() {
 void ServerControl::WriteINI() {
     const WindowPlacement place = placement_ ? placement_() : WindowPlacement{};
     WebServiceSettings values;
-    values.unvan = settings_.title();
+    values.title = settings_.title();
     values.top = place.top;
     values.left = place.left;
     values.host = settings_.host();
     values.port = settings_.port();
     values.md5 = settings_.md5();
-    values.getip = settings_.useExternalAddress();
-    values.initMax = place.maximised;
+    values.useExternalAddress = settings_.useExternalAddress();
+    values.maximised = place.maximised;
     qz::WriteINI(settingsPath_, values);
 }
 

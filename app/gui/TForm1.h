@@ -49,10 +49,10 @@ class TForm1 : public QWidget, public LiveSettings, public LogSink {
     QString port() const override;
     bool useExternalAddress() const override;
     bool md5() const override { return md5_.load(); }
-    QString sqlServer() const override;
-    QString databaseUser() const override;
-    QString databasePassword() const override;
-    QString companyCode() const override;
+    QString server() const override;
+    QString user() const override;
+    QString password() const override;
+    QString company() const override;
 
     // LogSink: any thread, never waits for the UI thread.
     void AppendLogLine(const QString& line) override;

@@ -37,9 +37,9 @@ class ServerControlTest : public ::testing::Test {
         QFile company(dir_.filePath(QStringLiteral("QZ_DEMO.sqlite")));
         ASSERT_TRUE(company.open(QIODevice::WriteOnly));
         StoredSettings values;
-        values.sunucu = QStringLiteral("sqlite:") + dir_.path();
-        values.firma = QStringLiteral("DEMO");
-        values.port = QString::number(port_);
+        values.server = QStringLiteral("sqlite:") + dir_.path();
+        values.company = QStringLiteral("DEMO");
+        values.web.port = QString::number(port_);
         settings_.setValues(values);
     }
 
@@ -150,7 +150,7 @@ TEST_F(ServerControlTest, AFailedLookupStopsStartBeforeTheListener) {
 
 TEST_F(ServerControlTest, AMissingCompanyDatabaseLeavesTheServiceHalfStarted) {
     StoredSettings values = settings_.values();
-    values.firma = QStringLiteral("NONE");
+    values.company = QStringLiteral("NONE");
     settings_.setValues(values);
     EXPECT_THROW(control_.Start(), Exception);
     EXPECT_EQ(control_.state(), State::HalfStarted);
@@ -165,7 +165,7 @@ TEST_F(ServerControlTest, AMissingCompanyDatabaseLeavesTheServiceHalfStarted) {
 
 TEST_F(ServerControlTest, AConnectionThatCannotOpenLogsItsLinesAndStopLogsNothingMore) {
     StoredSettings values = settings_.values();
-    values.sunucu = QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("no-such-folder"));
+    values.server = QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("no-such-folder"));
     settings_.setValues(values);
     EXPECT_THROW(control_.Start(), Exception);
     EXPECT_EQ(control_.state(), State::HalfStarted);

@@ -179,10 +179,10 @@ QString PostgresServerSetting(int port, const std::string& database) {
 
 StoredSettings Settings(QString server, QString user, QString password, const char* company) {
     StoredSettings values;
-    values.sunucu = std::move(server);
-    values.kullanici = std::move(user);
-    values.parola = std::move(password);
-    values.firma = QString::fromLatin1(company);
+    values.server = std::move(server);
+    values.user = std::move(user);
+    values.password = std::move(password);
+    values.company = QString::fromLatin1(company);
     return values;
 }
 

@@ -46,7 +46,7 @@ void ExpectDriverErrorPage(const RawReply& reply, const QString& path, const QSt
 
 TEST_P(PostgresOutageTest, AStoppedServerGivesTheErrorPageAndItsReturnHealsTheService) {
     ASSERT_TRUE(IsReply(get("/stok?ara=Defter"), kStokBody));
-    const QString password = settings_.databasePassword();
+    const QString password = settings_.password();
 
     ASSERT_TRUE(PausePostgres());
     // Whatever happens below, the server runs again for the cases after this one.
@@ -85,7 +85,7 @@ TEST_P(PostgresOutageTest, ARefusedConnectionAtStartLeavesTheServiceHalfStarted)
     std::string why;
     std::optional<StoredSettings> values = PostgresSettingsOnPort(FreePort(), why);
     ASSERT_TRUE(values.has_value()) << why;
-    values->port = QString::number(port_);
+    values->web.port = QString::number(port_);
     settings_.setValues(*values);
 
     try {
@@ -94,7 +94,7 @@ TEST_P(PostgresOutageTest, ARefusedConnectionAtStartLeavesTheServiceHalfStarted)
     } catch (const Exception& error) {
         EXPECT_EQ(error.className(), kProviderError);
         EXPECT_FALSE(error.message().trimmed().isEmpty());
-        EXPECT_EQ(error.message().indexOf(values->parola), -1) << error.what();
+        EXPECT_EQ(error.message().indexOf(values->password), -1) << error.what();
         std::cout << "refused at Start: " << error.what() << "\n";
     }
     EXPECT_EQ(control_->state(), ServerControl::State::HalfStarted);
@@ -103,7 +103,7 @@ TEST_P(PostgresOutageTest, ARefusedConnectionAtStartLeavesTheServiceHalfStarted)
     // The listener answers; a listing tries the connection again and fails the same way.
     const auto started = std::chrono::steady_clock::now();
     const RawReply stok = get("/stok?ara=Defter");
-    ExpectDriverErrorPage(stok, QStringLiteral("/stok"), values->parola,
+    ExpectDriverErrorPage(stok, QStringLiteral("/stok"), values->password,
                           std::chrono::steady_clock::now() - started);
     EXPECT_EQ(log_.lines(), QStringList({kWebStarted, kSqlStarted, kStokLine, kCookieLine,
                                          kWebStarted, kSqlStarted}));

@@ -51,10 +51,10 @@ class FakeSettings : public LiveSettings {
     QString port() const override { return QStringLiteral("8080"); }
     bool useExternalAddress() const override { return useExternalAddress_; }
     bool md5() const override { return false; }
-    QString sqlServer() const override { return {}; }
-    QString databaseUser() const override { return {}; }
-    QString databasePassword() const override { return {}; }
-    QString companyCode() const override { return {}; }
+    QString server() const override { return {}; }
+    QString user() const override { return {}; }
+    QString password() const override { return {}; }
+    QString company() const override { return {}; }
 
     QString title_ = QStringLiteral("Firma");
     QString host_ = QStringLiteral("http://eski.example");

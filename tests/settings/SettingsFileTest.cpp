@@ -17,7 +17,7 @@ using settingstest::WriteAll;
 
 // What the window would hand to WriteINI right after reading: the file's values back.
 WebServiceSettings WrittenBack(const StoredSettings& s) {
-    return {s.unvan, s.top, s.left, s.host, s.port, s.md5, s.getip, s.initMax};
+    return s.web;
 }
 
 class SettingsFileTest : public ::testing::Test {
@@ -31,19 +31,19 @@ class SettingsFileTest : public ::testing::Test {
 
 TEST_F(SettingsFileTest, NoFileGivesTheDefaultsAndTheFirstWriteOnlyWebServis) {
     const StoredSettings s = ReadSettings(path());
-    EXPECT_EQ(s.sunucu, u"localhost");
-    EXPECT_EQ(s.kullanici, u"sa");
-    EXPECT_EQ(s.parola, u"");
-    EXPECT_EQ(s.firma, u"ADMIN");
-    EXPECT_EQ(s.unvan, u"unvan");
-    EXPECT_EQ(s.host, QString::fromLatin1(kDefaultHost));
-    EXPECT_TRUE(s.host.startsWith(u"http://"));
-    EXPECT_EQ(s.port, u"8080");
-    EXPECT_FALSE(s.md5);
-    EXPECT_FALSE(s.getip);
-    EXPECT_EQ(s.top, 0);
-    EXPECT_EQ(s.left, 0);
-    EXPECT_FALSE(s.initMax);
+    EXPECT_EQ(s.server, u"localhost");
+    EXPECT_EQ(s.user, u"sa");
+    EXPECT_EQ(s.password, u"");
+    EXPECT_EQ(s.company, u"ADMIN");
+    EXPECT_EQ(s.web.title, u"unvan");
+    EXPECT_EQ(s.web.host, QString::fromLatin1(kDefaultHost));
+    EXPECT_TRUE(s.web.host.startsWith(u"http://"));
+    EXPECT_EQ(s.web.port, u"8080");
+    EXPECT_FALSE(s.web.md5);
+    EXPECT_FALSE(s.web.useExternalAddress);
+    EXPECT_EQ(s.web.top, 0);
+    EXPECT_EQ(s.web.left, 0);
+    EXPECT_FALSE(s.web.maximised);
     EXPECT_TRUE(entries().isEmpty());  // reading creates nothing
 
     WriteINI(path(), WrittenBack(s));
@@ -55,9 +55,9 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaultsAndTheFirstWriteOnlyWebServis) {
 TEST_F(SettingsFileTest, UnreadableFileGivesTheDefaults) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QString::fromLatin1(kSettingsFileName)));
     const StoredSettings s = ReadSettings(path());
-    EXPECT_EQ(s.sunucu, u"localhost");
-    EXPECT_EQ(s.unvan, u"unvan");
-    EXPECT_EQ(s.port, u"8080");
+    EXPECT_EQ(s.server, u"localhost");
+    EXPECT_EQ(s.web.title, u"unvan");
+    EXPECT_EQ(s.web.port, u"8080");
 }
 
 TEST_F(SettingsFileTest, BooleansAreReadAsIntegers) {
@@ -74,9 +74,9 @@ TEST_F(SettingsFileTest, BooleansAreReadAsIntegers) {
         WriteAll(path(), "[WebServis]\r\nMD5=" + c.text + "\r\nGETIP=" + c.text +
                              "\r\nInitMax=" + c.text + "\r\n");
         const StoredSettings s = ReadSettings(path());
-        EXPECT_EQ(s.md5, c.expected);
-        EXPECT_EQ(s.getip, c.expected);
-        EXPECT_EQ(s.initMax, c.expected);
+        EXPECT_EQ(s.web.md5, c.expected);
+        EXPECT_EQ(s.web.useExternalAddress, c.expected);
+        EXPECT_EQ(s.web.maximised, c.expected);
     }
 }
 
@@ -96,24 +96,24 @@ TEST_F(SettingsFileTest, ReadsEveryKeyAsTheFileHasIt) {
              "MD5=1\r\n"
              "InitMax=word\r\n");
     const StoredSettings s = ReadSettings(path());
-    EXPECT_EQ(s.sunucu, u"db\\inst");
-    EXPECT_EQ(s.kullanici, u"ERP user");
-    EXPECT_EQ(s.parola, u"p=w;rd");
-    EXPECT_EQ(s.firma, u"");  // present but empty: not the default
-    EXPECT_EQ(s.unvan, u"Title");
-    EXPECT_EQ(s.top, -20);
-    EXPECT_EQ(s.left, 16);
-    EXPECT_EQ(s.host, u"");
-    EXPECT_EQ(s.port, u"abc");
-    EXPECT_TRUE(s.md5);
-    EXPECT_FALSE(s.getip);
-    EXPECT_FALSE(s.initMax);
+    EXPECT_EQ(s.server, u"db\\inst");
+    EXPECT_EQ(s.user, u"ERP user");
+    EXPECT_EQ(s.password, u"p=w;rd");
+    EXPECT_EQ(s.company, u"");  // present but empty: not the default
+    EXPECT_EQ(s.web.title, u"Title");
+    EXPECT_EQ(s.web.top, -20);
+    EXPECT_EQ(s.web.left, 16);
+    EXPECT_EQ(s.web.host, u"");
+    EXPECT_EQ(s.web.port, u"abc");
+    EXPECT_TRUE(s.web.md5);
+    EXPECT_FALSE(s.web.useExternalAddress);
+    EXPECT_FALSE(s.web.maximised);
 }
 
 TEST_F(SettingsFileTest, LongTextIsCutTo2047Characters) {
     const QByteArray title(3000, 'T');
     WriteAll(path(), "[WebServis]\r\nUnvan=" + title + "\r\n");
-    EXPECT_EQ(ReadSettings(path()).unvan, QString(2047, u'T'));
+    EXPECT_EQ(ReadSettings(path()).web.title, QString(2047, u'T'));
 }
 
 TEST_F(SettingsFileTest, WriteLeavesEverythingElseAsItWas) {
@@ -137,14 +137,14 @@ TEST_F(SettingsFileTest, WriteLeavesEverythingElseAsItWas) {
              "[Other]\r\n"
              "Top=99\r\n");
     WebServiceSettings v;
-    v.unvan = u"New title"_s;
+    v.title = u"New title"_s;
     v.top = -8;
     v.left = 1920;
     v.host = u"http://10.0.0.5"_s;
     v.port = u"8081"_s;
     v.md5 = true;
-    v.getip = false;
-    v.initMax = true;
+    v.useExternalAddress = false;
+    v.maximised = true;
     WriteINI(path(), v);
     EXPECT_EQ(ReadAll(path()),
               "; shared with the ERP\r\n"
@@ -205,8 +205,8 @@ TEST_F(SettingsFileTest, TurkishTextSurvivesEachEncoding) {
         SCOPED_TRACE(c.name);
         WriteAll(path(), c.bytes);
         const StoredSettings s = ReadSettings(path());
-        EXPECT_EQ(s.unvan, unvan);
-        EXPECT_EQ(s.firma, firma);
+        EXPECT_EQ(s.web.title, unvan);
+        EXPECT_EQ(s.company, firma);
         WriteINI(path(), WrittenBack(s));
         EXPECT_EQ(ReadAll(path()), c.bytes);
     }
@@ -215,7 +215,7 @@ TEST_F(SettingsFileTest, TurkishTextSurvivesEachEncoding) {
 TEST_F(SettingsFileTest, TurkishTitleIntoANewFileIsWindows1254) {
     WriteINI(path(), WebServiceSettings{u"Işık"_s, 0, 0, u"h"_s, u"8080"_s, false, false, false});
     EXPECT_TRUE(ReadAll(path()).startsWith("[WebServis]\r\nUnvan=I\xFE\xFDk\r\n"));
-    EXPECT_EQ(ReadSettings(path()).unvan, u"Işık");
+    EXPECT_EQ(ReadSettings(path()).web.title, u"Işık");
 }
 
 TEST_F(SettingsFileTest, LineBreaksInAValueNeverSplitTheLine) {
@@ -230,8 +230,8 @@ TEST_F(SettingsFileTest, LineBreaksInAValueNeverSplitTheLine) {
     EXPECT_EQ(bytes.count('\r'), 9);
     EXPECT_EQ(bytes.count('\n'), 9);
     const StoredSettings s = ReadSettings(path());
-    EXPECT_EQ(s.unvan, u"first second third MD5=1");
-    EXPECT_FALSE(s.md5);
+    EXPECT_EQ(s.web.title, u"first second third MD5=1");
+    EXPECT_FALSE(s.web.md5);
 }
 
 TEST_F(SettingsFileTest, UnwritableFileFailsWithTheShownName) {
