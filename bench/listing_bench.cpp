@@ -14,11 +14,11 @@
 // no HTTP): where the service's extra time goes.
 #include "db/Database.h"
 #include "db/Query.h"
+#include "http/TWebRequest.h"
+#include "http/TWebResponse.h"
 #include "log/LogSink.h"
 #include "web/ServiceContext.h"
 #include "web/TWebModule1.h"
-#include "web/TWebRequest.h"
-#include "web/TWebResponse.h"
 
 #include <QCoreApplication>
 #include <QDir>

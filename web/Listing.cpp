@@ -1,11 +1,11 @@
 #include "web/Listing.h"
 
 #include "db/Database.h"
+#include "http/TWebRequest.h"
+#include "http/TWebResponse.h"
 #include "web/Pages.h"
 #include "web/ReplyDocument.h"
 #include "web/ServiceContext.h"
-#include "web/TWebRequest.h"
-#include "web/TWebResponse.h"
 
 #include <mutex>
 

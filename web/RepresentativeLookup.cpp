@@ -1,11 +1,11 @@
 #include "db/Query.h"
+#include "http/TWebRequest.h"
 #include "log/LogSink.h"
 #include "web/Listing.h"
 #include "web/PasswordDigest.h"
 #include "web/ReplyDocument.h"
 #include "web/ServiceContext.h"
 #include "web/TWebModule1.h"
-#include "web/TWebRequest.h"
 
 namespace qz {
 

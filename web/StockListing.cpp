@@ -1,11 +1,11 @@
 #include "base/NumberText.h"
 #include "db/Query.h"
+#include "http/TWebRequest.h"
 #include "log/LogSink.h"
 #include "web/Listing.h"
 #include "web/ReplyDocument.h"
 #include "web/ServiceContext.h"
 #include "web/TWebModule1.h"
-#include "web/TWebRequest.h"
 
 namespace qz {
 

@@ -1,9 +1,9 @@
 #include "web/TWebRequestHandler.h"
 
 #include "base/Exception.h"
+#include "http/TWebRequest.h"
+#include "http/TWebResponse.h"
 #include "web/Pages.h"
-#include "web/TWebRequest.h"
-#include "web/TWebResponse.h"
 
 namespace qz {
 

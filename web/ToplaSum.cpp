@@ -1,9 +1,9 @@
 #include "web/ToplaSum.h"
 
 #include "base/NumberText.h"
+#include "http/QueryFieldList.h"
 #include "web/FloatText.h"
 #include "web/Pages.h"
-#include "web/QueryFieldList.h"
 
 namespace qz {
 

@@ -1,7 +1,7 @@
 #include "web/WebModule.h"
 
 #include "base/AsciiCase.h"
-#include "web/TWebRequest.h"
+#include "http/TWebRequest.h"
 
 namespace qz {
 

@@ -4,6 +4,7 @@
 #include "base/StrToInt.h"
 #include "log/LogSink.h"
 #include "settings/LiveSettings.h"
+#include "web/TWebRequestHandler.h"
 
 namespace qz {
 
@@ -13,7 +14,9 @@ ServerControl::ServerControl(LiveSettings& settings, LogSink& log, QString setti
       log_(log),
       settingsPath_(std::move(settingsPath)),
       placement_(std::move(placement)),
-      FBridge(*this) {
+      FBridge([this](const TWebRequest& request, TWebResponse& response) {
+          WebRequestHandler()->HandleRequest(*this, request, response);
+      }) {
     database_.ADOConnection1.setOnConnectComplete([this] { onConnectComplete(); });
     database_.ADOConnection1.setOnDisconnect([this] { onDisconnect(); });
 }

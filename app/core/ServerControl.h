@@ -1,9 +1,9 @@
 #pragma once
 
 #include "db/Database.h"
+#include "http/WebBridge.h"
 #include "settings/SettingsFile.h"
 #include "web/ServiceContext.h"
-#include "web/WebBridge.h"
 
 #include <QString>
 

@@ -4,9 +4,9 @@
 #include "ListingTest.h"
 
 #include "base/Exception.h"
+#include "http/TWebRequest.h"
+#include "http/TWebResponse.h"
 #include "web/TWebModule1.h"
-#include "web/TWebRequest.h"
-#include "web/TWebResponse.h"
 
 namespace qz::test {
 namespace {

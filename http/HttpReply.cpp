@@ -1,4 +1,4 @@
-#include "web/HttpReply.h"
+#include "http/HttpReply.h"
 
 #include "base/Platform.h"
 

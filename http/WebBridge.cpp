@@ -1,12 +1,12 @@
-#include "web/WebBridge.h"
+#include "http/WebBridge.h"
 
 #include "base/Exception.h"
 #include "base/Platform.h"
-#include "web/ByteReader.h"
-#include "web/HttpReply.h"
-#include "web/HttpRequestReader.h"
-#include "web/TWebRequestHandler.h"
-#include "web/TWebResponse.h"
+#include "http/ByteReader.h"
+#include "http/HttpReply.h"
+#include "http/HttpRequestReader.h"
+#include "http/TWebRequest.h"
+#include "http/TWebResponse.h"
 
 #include <asio.hpp>
 
@@ -20,13 +20,11 @@ namespace qz {
 
 using asio::ip::tcp;
 
-struct WebBridge::Impl {
-    asio::io_context io;
-};
-
+// A listener has an I/O context of its own: nothing else of the server needs one.
 struct WebBridge::Listener {
-    Listener(asio::io_context& io, tcp listenProtocol) : acceptor(io), protocol(listenProtocol) {}
-    tcp::acceptor acceptor;
+    explicit Listener(tcp listenProtocol) : protocol(listenProtocol) {}
+    asio::io_context io;
+    tcp::acceptor acceptor{io};
     tcp protocol;
     std::thread thread;
 };
@@ -79,7 +77,8 @@ class SocketSource : public ByteSource {
                     QStringLiteral("Could not bind socket. Address and port are already in use."));
 }
 
-bool ipv6Available(asio::io_context& io) {
+bool ipv6Available() {
+    asio::io_context io;
     tcp::socket probe(io);
     asio::error_code error;
     probe.open(tcp::v6(), error);
@@ -121,10 +120,37 @@ void sendAll(tcp::socket& socket, std::string_view head, std::string_view body) 
     asio::write(socket, buffers, error);
 }
 
+// Reads the connection's one request, has the handler answer it and sends the reply.
+void Serve(tcp::socket& socket, const WebBridge::RequestHandler& handler) {
+    try {
+        SocketSource source(socket);
+        ByteReader in(source);
+        RequestOutcome outcome =
+            ReadRequest(in, [&socket](std::string_view interim) { sendAll(socket, interim, {}); });
+        if (outcome.kind == RequestOutcome::Kind::Refuse) {
+            sendAll(socket, ReplyHead(outcome.status, {}, 0, std::time(nullptr)), {});
+            closeAfterReply(socket, in);
+        } else if (outcome.kind == RequestOutcome::Kind::Request) {
+            const TWebRequest& request = *outcome.request;
+            TWebResponse response;
+            handler(request, response);
+            if (!response.content().empty() && response.ContentType().empty()) {
+                response.setContentType("text/html; charset=UTF-8");
+            }
+            const std::string head = ReplyHead(response.StatusCode(), response.ContentType(),
+                                               response.content().size(), std::time(nullptr));
+            const bool withBody = request.method() != "HEAD";
+            sendAll(socket, head, withBody ? std::string_view(response.content()) : "");
+            closeAfterReply(socket, in);
+        }
+    } catch (...) {
+        // Whatever went wrong, only this connection ends.
+    }
+}
+
 }  // namespace
 
-WebBridge::WebBridge(ServiceContext& context)
-    : context_(context), impl_(std::make_unique<Impl>()) {}
+WebBridge::WebBridge(RequestHandler handler) : handler_(std::move(handler)) {}
 
 WebBridge::~WebBridge() {
     deactivate();
@@ -164,7 +190,7 @@ int WebBridge::connectionCount() const {
 void WebBridge::activate() {
     if (bindings_.empty()) {
         bindings_.push_back(Binding{"0.0.0.0", 4, defaultPort_});
-        if (ipv6Available(impl_->io)) {
+        if (ipv6Available()) {
             bindings_.push_back(Binding{"::", 6, defaultPort_});
         }
     }
@@ -172,7 +198,7 @@ void WebBridge::activate() {
     std::vector<std::unique_ptr<Listener>> listeners;
     for (const Binding& binding : bindings_) {
         const tcp protocol = binding.ipVersion == 6 ? tcp::v6() : tcp::v4();
-        auto listener = std::make_unique<Listener>(impl_->io, protocol);
+        auto listener = std::make_unique<Listener>(protocol);
         asio::error_code error;
         const asio::ip::address address = asio::ip::make_address(binding.address, error);
         if (!error) {
@@ -310,7 +336,7 @@ void WebBridge::workerLoop(Worker& worker) {
             asio::error_code error;
             socket.assign(worker.protocol, worker.socket, error);
             if (!error) {
-                serve(socket);
+                Serve(socket, handler_);
             }
             std::lock_guard lock(worker.socketMutex);
             if (error) {
@@ -349,33 +375,6 @@ void WebBridge::endWorker(Worker& worker) {
     std::lock_guard lock(workersMutex_);
     workers_.erase(worker.self);
     workersEnded_.notify_all();
-}
-
-void WebBridge::serve(tcp::socket& socket) {
-    try {
-        SocketSource source(socket);
-        ByteReader in(source);
-        RequestOutcome outcome =
-            ReadRequest(in, [&socket](std::string_view interim) { sendAll(socket, interim, {}); });
-        if (outcome.kind == RequestOutcome::Kind::Refuse) {
-            sendAll(socket, ReplyHead(outcome.status, {}, 0, std::time(nullptr)), {});
-            closeAfterReply(socket, in);
-        } else if (outcome.kind == RequestOutcome::Kind::Request) {
-            const TWebRequest& request = *outcome.request;
-            TWebResponse response;
-            WebRequestHandler()->HandleRequest(context_, request, response);
-            if (!response.content().empty() && response.ContentType().empty()) {
-                response.setContentType("text/html; charset=UTF-8");
-            }
-            const std::string head = ReplyHead(response.StatusCode(), response.ContentType(),
-                                               response.content().size(), std::time(nullptr));
-            const bool withBody = request.method() != "HEAD";
-            sendAll(socket, head, withBody ? std::string_view(response.content()) : "");
-            closeAfterReply(socket, in);
-        }
-    } catch (...) {
-        // Whatever went wrong, only this connection ends.
-    }
 }
 
 }  // namespace qz

@@ -1,4 +1,4 @@
-#include "web/PathInfo.h"
+#include "http/PathInfo.h"
 
 #include "base/HexDigit.h"
 #include "base/Utf8.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/TWebRequest.h"
+#include "http/TWebRequest.h"
 
 #include <functional>
 #include <optional>

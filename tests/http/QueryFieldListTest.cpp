@@ -1,5 +1,5 @@
 #include "base/Exception.h"
-#include "web/QueryFieldList.h"
+#include "http/QueryFieldList.h"
 
 #include <gtest/gtest.h>
 

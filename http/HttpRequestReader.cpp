@@ -1,9 +1,9 @@
-#include "web/HttpRequestReader.h"
+#include "http/HttpRequestReader.h"
 
 #include "base/AsciiCase.h"
 #include "base/Blanks.h"
-#include "web/ByteReader.h"
-#include "web/PathInfo.h"
+#include "http/ByteReader.h"
+#include "http/PathInfo.h"
 
 #include <charconv>
 #include <string>

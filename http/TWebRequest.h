@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/QueryFieldList.h"
+#include "http/QueryFieldList.h"
 
 #include <QString>
 

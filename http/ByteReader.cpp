@@ -1,4 +1,4 @@
-#include "web/ByteReader.h"
+#include "http/ByteReader.h"
 
 #include "base/Utf8.h"
 

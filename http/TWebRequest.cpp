@@ -1,4 +1,4 @@
-#include "web/TWebRequest.h"
+#include "http/TWebRequest.h"
 
 #include "base/AsciiCase.h"
 

@@ -2,11 +2,10 @@
 
 #include "base/Platform.h"
 
-#include <asio/ip/tcp.hpp>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -16,12 +15,18 @@
 
 namespace qz {
 
-class ServiceContext;
+class TWebRequest;
+class TWebResponse;
 
 // The HTTP server component (FBridge): listens on its bindings, gives every connection a thread
-// of its own, reads its one request, hands it to the web request handler and sends the reply.
+// of its own, reads its one request, hands it to the request handler and sends the reply. It
+// knows nothing of what the requests ask for.
 class WebBridge {
   public:
+    // Answers one request by filling the reply. Runs on the connection's thread, on many
+    // connections at once; whatever it throws ends that connection without a reply.
+    using RequestHandler = std::function<void(const TWebRequest& request, TWebResponse& response)>;
+
     struct Binding {
         std::string address;  // "0.0.0.0", "::", "127.0.0.1", ...
         int ipVersion = 4;    // 4 or 6
@@ -30,7 +35,7 @@ class WebBridge {
 
     static constexpr int ListenQueue = 15;
 
-    explicit WebBridge(ServiceContext& context);
+    explicit WebBridge(RequestHandler handler);
     ~WebBridge();
     WebBridge(const WebBridge&) = delete;
     WebBridge& operator=(const WebBridge&) = delete;
@@ -52,7 +57,6 @@ class WebBridge {
     int connectionCount() const;
 
   private:
-    struct Impl;
     struct Listener;
     struct Worker;
 
@@ -62,14 +66,12 @@ class WebBridge {
     // Hands an accepted connection to an idle connection thread, or to a new one.
     void dispatchConnection(platform::NativeSocket socket, const Listener& listener);
     void workerLoop(Worker& worker);
-    void serve(asio::ip::tcp::socket& socket);
     void endWorker(Worker& worker);
 
-    ServiceContext& context_;
+    RequestHandler handler_;
     std::vector<Binding> bindings_;
     std::uint16_t defaultPort_ = 80;
     std::atomic<bool> active_{false};
-    std::unique_ptr<Impl> impl_;
     std::vector<std::unique_ptr<Listener>> listeners_;
 
     // Connection threads. A thread that has served its connection waits a while for the next one

@@ -1,4 +1,4 @@
-#include "web/QueryFieldList.h"
+#include "http/QueryFieldList.h"
 
 #include "base/Exception.h"
 #include "base/HexDigit.h"
