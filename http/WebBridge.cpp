@@ -14,7 +14,9 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <semaphore>
+#include <thread>
 
 namespace qz {
 
@@ -26,19 +28,25 @@ struct WebBridge::Listener {
     asio::io_context io;
     tcp::acceptor acceptor{io};
     tcp protocol;
-    std::thread thread;
+    std::thread thread;  // joined by deactivate()
 };
 
-// A connection thread and its hand-over slot. `socket` is the connection it serves; the
-// socket mutex keeps Stop from shutting a descriptor down after it was closed and reused.
+// A connection thread, its hand-over slot and its I/O context.
 struct WebBridge::Worker {
+    std::thread thread;   // joined by joinEndedWorkers() or deactivate() once `ended`
+    asio::io_context io;  // the thread's own
     std::binary_semaphore ready{0};
-    tcp protocol = tcp::v4();
+    // Guarded by socketMutex: the connection being served. The mutex keeps Stop from shutting a
+    // descriptor down after it was closed and reused.
     std::mutex socketMutex;
+    tcp protocol = tcp::v4();
     platform::NativeSocket socket{};
     bool serving = false;
+    // Written under the bridge's idleMutex_ before `ready` is released; read after acquiring it.
     bool stop = false;
-    std::list<std::unique_ptr<Worker>>::iterator self;
+    // Guarded by the bridge's workersMutex_: the loop has ended, the thread is about to return.
+    bool ended = false;
+    std::list<std::unique_ptr<Worker>>::iterator self;  // its place in workers_, set once
 
     void assign(platform::NativeSocket s, tcp p) {
         std::lock_guard lock(socketMutex);
@@ -55,12 +63,48 @@ constexpr auto kIdleThreadTime = std::chrono::seconds(30);
 constexpr std::size_t kMaxIdleThreads = 256;
 constexpr std::size_t kLingerBytes = 1 << 20;
 
+// Errors that mean the client went away (or Stop shut the connection down): nothing the operator
+// needs to hear of.
+bool IsClientGone(const asio::error_code& error) {
+    return error == asio::error::eof || error == asio::error::connection_reset ||
+           error == asio::error::connection_aborted || error == asio::error::broken_pipe ||
+           error == asio::error::not_connected || error == asio::error::shut_down ||
+           error == asio::error::operation_aborted || error == asio::error::timed_out ||
+           error == asio::error::network_reset || error == asio::error::network_down ||
+           error == asio::error::network_unreachable || error == asio::error::host_unreachable;
+}
+
+// The first failure of one connection that is worth a line, if any.
+class ConnectionFailure {
+  public:
+    void note(const asio::error_code& error) {
+        if (error && !IsClientGone(error)) {
+            note(QString::fromStdString(error.message()));
+        }
+    }
+    void note(const QString& what) {
+        if (!what_) {
+            what_ = what;
+        }
+    }
+    void report(const WebBridge::ConnectionErrorHandler& handler) const {
+        if (what_ && handler) {
+            handler(QStringLiteral("HTTP connection failed: ") + *what_);
+        }
+    }
+
+  private:
+    std::optional<QString> what_;
+};
+
 class SocketSource : public ByteSource {
   public:
-    explicit SocketSource(tcp::socket& socket) : socket_(socket) {}
+    SocketSource(tcp::socket& socket, ConnectionFailure& failure)
+        : socket_(socket), failure_(failure) {}
     std::size_t readSome(char* buffer, std::size_t size) override {
         asio::error_code error;
         const std::size_t got = socket_.read_some(asio::buffer(buffer, size), error);
+        failure_.note(error);
         return error ? 0 : got;
     }
     bool pending() override {
@@ -70,14 +114,15 @@ class SocketSource : public ByteSource {
 
   private:
     tcp::socket& socket_;
+    ConnectionFailure& failure_;
 };
 
-[[noreturn]] void failToBind() {
+[[noreturn]] void FailToBind() {
     throw Exception(kCouldNotBindError,
                     QStringLiteral("Could not bind socket. Address and port are already in use."));
 }
 
-bool ipv6Available() {
+bool Ipv6Available() {
     asio::io_context io;
     tcp::socket probe(io);
     asio::error_code error;
@@ -89,7 +134,7 @@ bool ipv6Available() {
 // end of the reply. When the client has sent more than was read (a pipelined request, a body
 // longer than announced), closing at once would make the kernel reset the connection and the
 // client could lose the reply: then what arrives is read and dropped for a short while first.
-void closeAfterReply(tcp::socket& socket, ByteReader& in) {
+void CloseAfterReply(tcp::socket& socket, ByteReader& in) {
     platform::ShutdownSend(socket.native_handle());
     if (!in.arrived()) {
         return;
@@ -113,44 +158,44 @@ void closeAfterReply(tcp::socket& socket, ByteReader& in) {
     }
 }
 
-void sendAll(tcp::socket& socket, std::string_view head, std::string_view body) {
+void SendAll(tcp::socket& socket, std::string_view head, std::string_view body,
+             ConnectionFailure& failure) {
     asio::error_code error;
     const std::array<asio::const_buffer, 2> buffers{asio::buffer(head.data(), head.size()),
                                                     asio::buffer(body.data(), body.size())};
     asio::write(socket, buffers, error);
+    failure.note(error);
 }
 
 // Reads the connection's one request, has the handler answer it and sends the reply.
-void Serve(tcp::socket& socket, const WebBridge::RequestHandler& handler) {
-    try {
-        SocketSource source(socket);
-        ByteReader in(source);
-        RequestOutcome outcome =
-            ReadRequest(in, [&socket](std::string_view interim) { sendAll(socket, interim, {}); });
-        if (outcome.kind == RequestOutcome::Kind::Refuse) {
-            sendAll(socket, ReplyHead(outcome.status, {}, 0, std::time(nullptr)), {});
-            closeAfterReply(socket, in);
-        } else if (outcome.kind == RequestOutcome::Kind::Request) {
-            const TWebRequest& request = *outcome.request;
-            TWebResponse response;
-            handler(request, response);
-            if (!response.content().empty() && response.ContentType().empty()) {
-                response.setContentType("text/html; charset=UTF-8");
-            }
-            const std::string head = ReplyHead(response.StatusCode(), response.ContentType(),
-                                               response.content().size(), std::time(nullptr));
-            const bool withBody = request.method() != "HEAD";
-            sendAll(socket, head, withBody ? std::string_view(response.content()) : "");
-            closeAfterReply(socket, in);
+void Serve(tcp::socket& socket, const WebBridge::RequestHandler& handler,
+           ConnectionFailure& failure) {
+    SocketSource source(socket, failure);
+    ByteReader in(source);
+    RequestOutcome outcome =
+        ReadRequest(in, [&](std::string_view interim) { SendAll(socket, interim, {}, failure); });
+    if (outcome.kind == RequestOutcome::Kind::Refuse) {
+        SendAll(socket, ReplyHead(outcome.status, {}, 0, std::time(nullptr)), {}, failure);
+        CloseAfterReply(socket, in);
+    } else if (outcome.kind == RequestOutcome::Kind::Request) {
+        const TWebRequest& request = *outcome.request;
+        TWebResponse response;
+        handler(request, response);
+        if (!response.content().empty() && response.ContentType().empty()) {
+            response.setContentType("text/html; charset=UTF-8");
         }
-    } catch (...) {
-        // Whatever went wrong, only this connection ends.
+        const std::string head = ReplyHead(response.StatusCode(), response.ContentType(),
+                                           response.content().size(), std::time(nullptr));
+        const bool withBody = request.method() != "HEAD";
+        SendAll(socket, head, withBody ? std::string_view(response.content()) : "", failure);
+        CloseAfterReply(socket, in);
     }
 }
 
 }  // namespace
 
-WebBridge::WebBridge(RequestHandler handler) : handler_(std::move(handler)) {}
+WebBridge::WebBridge(RequestHandler handler, ConnectionErrorHandler onConnectionError)
+    : handler_(std::move(handler)), onConnectionError_(std::move(onConnectionError)) {}
 
 WebBridge::~WebBridge() {
     deactivate();
@@ -190,7 +235,7 @@ int WebBridge::connectionCount() const {
 void WebBridge::activate() {
     if (bindings_.empty()) {
         bindings_.push_back(Binding{"0.0.0.0", 4, defaultPort_});
-        if (ipv6Available()) {
+        if (Ipv6Available()) {
             bindings_.push_back(Binding{"::", 6, defaultPort_});
         }
     }
@@ -213,7 +258,7 @@ void WebBridge::activate() {
             listener->acceptor.bind(tcp::endpoint(address, binding.port), error);
         }
         if (error) {
-            failToBind();  // the listeners made so far close as they go out of scope
+            FailToBind();  // the listeners made so far close as they go out of scope
         }
         listeners.push_back(std::move(listener));
     }
@@ -221,7 +266,7 @@ void WebBridge::activate() {
         asio::error_code error;
         listener->acceptor.listen(ListenQueue, error);
         if (error) {
-            failToBind();
+            FailToBind();
         }
     }
 
@@ -261,18 +306,21 @@ void WebBridge::deactivate() {
         }
         idle_.clear();
     }
-    std::unique_lock lock(workersMutex_);
-    for (const auto& worker : workers_) {
-        std::lock_guard socketLock(worker->socketMutex);
-        if (worker->serving) {
-            platform::InterruptSocket(worker->socket);
+    {
+        std::unique_lock lock(workersMutex_);
+        for (const auto& worker : workers_) {
+            std::lock_guard socketLock(worker->socketMutex);
+            if (worker->serving) {
+                platform::InterruptSocket(worker->socket);
+            }
         }
+        // A handler that is running goes on to its end; its thread then ends on its own.
+        workerEnded_.wait(lock, [this] {
+            return std::all_of(workers_.begin(), workers_.end(),
+                               [](const auto& worker) { return worker->ended; });
+        });
     }
-    // A handler that is running goes on to its end; its thread then ends on its own.
-    while (!workers_.empty()) {
-        workersEnded_.wait_for(lock, std::chrono::milliseconds(500));
-    }
-    lock.unlock();
+    joinEndedWorkers();
     std::lock_guard idleLock(idleMutex_);
     stopping_ = false;
 }
@@ -311,17 +359,19 @@ void WebBridge::dispatchConnection(platform::NativeSocket socket, const Listener
         worker->ready.release();
         return;
     }
+    // A new thread: the threads that have ended since the last one are joined first, so that
+    // they never pile up.
+    joinEndedWorkers();
+    std::lock_guard lock(workersMutex_);
     try {
-        std::lock_guard lock(workersMutex_);
         workers_.push_back(std::make_unique<Worker>());
         worker = workers_.back().get();
         worker->self = std::prev(workers_.end());
         worker->assign(socket, listener.protocol);
-        std::thread([this, worker] { workerLoop(*worker); }).detach();
+        worker->thread = std::thread([this, worker] { workerLoop(*worker); });
     } catch (...) {
         // No thread for it: this connection is closed, the server goes on.
         platform::CloseSocket(socket);
-        std::lock_guard lock(workersMutex_);
         if (worker) {
             workers_.erase(worker->self);
         }
@@ -329,23 +379,8 @@ void WebBridge::dispatchConnection(platform::NativeSocket socket, const Listener
 }
 
 void WebBridge::workerLoop(Worker& worker) {
-    asio::io_context io;
     for (;;) {
-        {
-            tcp::socket socket(io);
-            asio::error_code error;
-            socket.assign(worker.protocol, worker.socket, error);
-            if (!error) {
-                Serve(socket, handler_);
-            }
-            std::lock_guard lock(worker.socketMutex);
-            if (error) {
-                platform::CloseSocket(worker.socket);
-            } else {
-                socket.close(error);
-            }
-            worker.serving = false;
-        }
+        serveConnection(worker);
         {
             std::lock_guard lock(idleMutex_);
             if (stopping_ || idle_.size() >= kMaxIdleThreads) {
@@ -371,10 +406,60 @@ void WebBridge::workerLoop(Worker& worker) {
     endWorker(worker);
 }
 
+void WebBridge::serveConnection(Worker& worker) {
+    ConnectionFailure failure;
+    {
+        tcp::socket socket(worker.io);
+        asio::error_code error;
+        socket.assign(worker.protocol, worker.socket, error);
+        if (error) {
+            failure.note(QString::fromStdString(error.message()));
+        } else {
+            try {
+                Serve(socket, handler_, failure);
+            } catch (...) {
+                // Whatever went wrong, only this connection ends.
+                failure.note(CurrentExceptionMessage());
+            }
+        }
+        std::lock_guard lock(worker.socketMutex);
+        if (error) {
+            platform::CloseSocket(worker.socket);
+        } else {
+            socket.close(error);
+        }
+        worker.serving = false;
+    }
+    try {
+        failure.report(onConnectionError_);
+    } catch (...) {
+        // The line could not be written (out of memory): the thread goes on.
+    }
+}
+
 void WebBridge::endWorker(Worker& worker) {
-    std::lock_guard lock(workersMutex_);
-    workers_.erase(worker.self);
-    workersEnded_.notify_all();
+    {
+        std::lock_guard lock(workersMutex_);
+        worker.ended = true;
+    }
+    workerEnded_.notify_all();
+}
+
+void WebBridge::joinEndedWorkers() {
+    std::list<std::unique_ptr<Worker>> ended;
+    {
+        std::lock_guard lock(workersMutex_);
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            const auto next = std::next(it);
+            if ((*it)->ended) {
+                ended.splice(ended.end(), workers_, it);
+            }
+            it = next;
+        }
+    }
+    for (const auto& worker : ended) {
+        worker->thread.join();
+    }
 }
 
 }  // namespace qz

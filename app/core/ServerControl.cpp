@@ -14,9 +14,11 @@ ServerControl::ServerControl(LiveSettings& settings, LogSink& log, QString setti
       log_(log),
       settingsPath_(std::move(settingsPath)),
       placement_(std::move(placement)),
-      FBridge([this](const TWebRequest& request, TWebResponse& response) {
-          WebRequestHandler()->HandleRequest(*this, request, response);
-      }) {
+      FBridge(
+          [this](const TWebRequest& request, TWebResponse& response) {
+              WebRequestHandler()->HandleRequest(*this, request, response);
+          },
+          [this](const QString& message) { log_.AppendLogLine(message); }) {
     database_.ADOConnection1.setOnConnectComplete([this] { onConnectComplete(); });
     database_.ADOConnection1.setOnDisconnect([this] { onDisconnect(); });
 }

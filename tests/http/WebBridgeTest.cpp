@@ -17,6 +17,7 @@
 #include <mutex>
 #include <regex>
 #include <stdexcept>
+#include <thread>
 
 namespace qz {
 namespace {
@@ -85,6 +86,23 @@ struct Handler {
     }
 };
 
+// The bridge's reports of failed connections.
+class RecordedFailures {
+  public:
+    void add(const QString& message) {
+        std::lock_guard lock(mutex_);
+        messages_.append(message);
+    }
+    QStringList messages() const {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    QStringList messages_;
+};
+
 class WebBridgeTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -97,10 +115,20 @@ class WebBridgeTest : public ::testing::Test {
         bridge_.setActive(false);
     }
 
+    // Waits until no connection is being served any more.
+    bool waitUntilIdle() {
+        for (int i = 0; i < 400 && bridge_.connectionCount() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return bridge_.connectionCount() == 0;
+    }
+
     Handler handler_;
+    RecordedFailures failures_;
     WebBridge bridge_{[this](const TWebRequest& request, TWebResponse& response) {
-        handler_.answer(request, response);
-    }};
+                          handler_.answer(request, response);
+                      },
+                      [this](const QString& message) { failures_.add(message); }};
     std::uint16_t port_ = 0;
 };
 
@@ -127,13 +155,17 @@ class WireTest : public WebBridgeTest, public ::testing::WithParamInterface<Wire
 
 TEST_P(WireTest, AnswersInTheReplyFormClientsSee) {
     const WireCase& c = GetParam();
-    RawHttpClient client(port_);
-    client.send(c.request);
-    if (c.clientStopsSending) {
-        client.stopSending();
-    }
-    const RawReply reply = client.readAll();
+    const RawReply reply = [&] {
+        RawHttpClient client(port_);
+        client.send(c.request);
+        if (c.clientStopsSending) {
+            client.stopSending();
+        }
+        return client.readAll();
+    }();
     ASSERT_TRUE(reply.closedByServer) << "the server must close every connection";
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(failures_.messages().isEmpty()) << "no request form is a failure of the server";
     if (c.statusLine.empty()) {
         EXPECT_EQ(reply.bytes, "") << "expected a silent close";
         EXPECT_EQ(handler_.callCount(), 0);
@@ -226,10 +258,31 @@ TEST_F(WebBridgeTest, ALargeReplyArrivesWholeWhenTheClientSentMoreThanOneRequest
     EXPECT_EQ(reply.body().size(), kBigReply);
 }
 
-TEST_F(WebBridgeTest, AHandlerThatThrowsEndsOnlyItsOwnConnection) {
+TEST_F(WebBridgeTest, AHandlerThatThrowsEndsOnlyItsOwnConnectionAndLeavesOneReport) {
     const RawReply failed = Exchange(port_, Get("/throw"));
     EXPECT_TRUE(failed.closedByServer);
     EXPECT_EQ(failed.bytes, "");
+    EXPECT_EQ(Exchange(port_, Get("/")).statusLine(), "HTTP/1.1 200 OK");
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(failures_.messages(),
+              QStringList{QStringLiteral("HTTP connection failed: the handler gave up")});
+}
+
+TEST_F(WebBridgeTest, AClientThatResetsItsConnectionDuringTheReplyIsNoFailure) {
+    {
+        asio::io_context io;
+        asio::ip::tcp::socket socket(io);
+        socket.open(asio::ip::tcp::v4());
+        socket.set_option(asio::socket_base::receive_buffer_size(4096));
+        socket.connect({asio::ip::make_address("127.0.0.1"), port_});
+        asio::write(socket, asio::buffer(Get("/big")));
+        // Let the reply start, then reset the connection while most of it is still unsent.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        socket.set_option(asio::socket_base::linger(true, 0));
+        socket.close();
+    }
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(failures_.messages().isEmpty()) << failures_.messages().join(u'\n').toStdString();
     EXPECT_EQ(Exchange(port_, Get("/")).statusLine(), "HTTP/1.1 200 OK");
 }
 
@@ -256,10 +309,12 @@ TEST_F(WebBridgeTest, StopWaitsForHandlersAndClosesTheirConnections) {
         std::lock_guard lock(handler_.mutex);
         EXPECT_EQ(handler_.heldQueries.size(), kHeld);
     }
-    // Their replies could not be delivered: the sockets were closed by Stop.
+    // Their replies could not be delivered: the sockets were closed by Stop, which is no
+    // failure to report.
     for (auto& client : held) {
         EXPECT_EQ(client->readAll().body(), "");
     }
+    EXPECT_TRUE(failures_.messages().isEmpty()) << failures_.messages().join(u'\n').toStdString();
 }
 
 TEST_F(WebBridgeTest, StartsAgainAtOnceOnTheSamePortAfterServing) {
