@@ -2,16 +2,16 @@
 // of a failed Start on standard error with a non-zero exit, SIGTERM/SIGINT ending it with 0.
 
 #include "support/CannedHttpServer.h"
+#include "support/Files.h"
+#include "support/HeadlessService.h"
 #include "support/RawHttpClient.h"
 
-#include <QFile>
-#include <QProcess>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <thread>
 
 namespace qz {
 namespace {
@@ -20,47 +20,29 @@ class HeadlessProcessTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        QFile company(dir_.filePath(QStringLiteral("QZ_DEMO.sqlite")));
-        ASSERT_TRUE(company.open(QIODevice::WriteOnly));
+        // An empty file is an empty SQLite database: enough for the company to be selected.
+        test::WriteFile(dir_.filePath(QStringLiteral("QZ_DEMO.sqlite")), {});
     }
 
     void writeSettings(const QString& port, const QString& company = QStringLiteral("DEMO"),
                        const QString& extra = QString()) {
-        QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[MSSQL]\r\nSunucu=sqlite:%1\r\nFirma=%2\r\n[WebServis]\r\n"
-                                  "Unvan=Şube\r\nTop=40\r\nPort=%3\r\n%4")
-                       .arg(dir_.path(), company, port, extra)
-                       .toUtf8());
+        test::WriteFile(settingsPath(),
+                        QStringLiteral("[MSSQL]\r\nSunucu=sqlite:%1\r\nFirma=%2\r\n[WebServis]\r\n"
+                                       "Unvan=Şube\r\nTop=40\r\nPort=%3\r\n%4")
+                            .arg(dir_.path(), company, port, extra)
+                            .toUtf8());
     }
-    QString settingsText() const {
-        QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString settingsPath() const { return dir_.filePath(QStringLiteral("Velkor.INI")); }
+    QString settingsText() const { return QString::fromUtf8(test::ReadFile(settingsPath())); }
 
     void start(const QStringList& arguments = {QStringLiteral("--no-lookup")}) {
-        process_.setWorkingDirectory(dir_.path());
-        process_.start(QStringLiteral(QZ_SERVER_BINARY),
-                       QStringList{QStringLiteral("--headless")} + arguments);
-        ASSERT_TRUE(process_.waitForStarted());
+        service_.start(arguments);
     }
-
-    bool waitUntilServing(std::uint16_t port) {
-        for (int i = 0; i < 100; ++i) {
-            try {
-                if (test::Exchange(port, "GET / HTTP/1.0\r\n\r\n").statusLine() ==
-                    "HTTP/1.1 200 OK") {
-                    return true;
-                }
-            } catch (const std::exception&) {
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
+    bool waitUntilServing(std::uint16_t port) { return service_.waitUntilServing(port); }
 
     QTemporaryDir dir_;
-    QProcess process_;
+    test::HeadlessService service_{QStringLiteral(QZ_SERVER_BINARY), dir_.path()};
+    QProcess& process_ = service_.process();
 };
 
 class TerminationTest : public HeadlessProcessTest, public ::testing::WithParamInterface<int> {};
@@ -81,9 +63,7 @@ TEST_P(TerminationTest, StopsAndExitsWithZero) {
     EXPECT_EQ(process_.readAllStandardError(), "");
 
     // The position keys kept what the file had; the title came through in the file's encoding.
-    QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = settingsText();
     EXPECT_TRUE(
         text.contains(QStringLiteral("Unvan=Şube\r\nTop=40\r\nPort=%1\r\nLeft=0\r\n").arg(port)))
         << text.toStdString();

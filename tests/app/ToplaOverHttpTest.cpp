@@ -1,16 +1,14 @@
 // /topla end to end: the headless program started under a Turkish and under the C locale reads
 // and writes numbers with that locale's decimal separator.
 
+#include "support/Files.h"
+#include "support/HeadlessService.h"
 #include "support/RawHttpClient.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 namespace qz {
 namespace {
@@ -38,34 +36,21 @@ TEST_P(ToplaOverHttpTest, SumsWithTheRegionalSeparator) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::uint16_t port = test::FreePort();
-    {
-        // An empty company database: /topla reads nothing from it.
-        QFile(dir.filePath(QStringLiteral("QZ_YOK.sqlite"))).open(QIODevice::WriteOnly);
-        QFile file(dir.filePath(QStringLiteral("Velkor.INI")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(
-            QStringLiteral("[MSSQL]\r\nSunucu=sqlite:%1\r\nFirma=YOK\r\n[WebServis]\r\nPort=%2\r\n")
-                .arg(dir.path())
-                .arg(port)
-                .toUtf8());
-    }
-    QProcess process;
+    // An empty company database: /topla reads nothing from it.
+    test::WriteFile(dir.filePath(QStringLiteral("QZ_YOK.sqlite")), {});
+    test::WriteFile(
+        dir.filePath(QStringLiteral("Velkor.INI")),
+        QStringLiteral("[MSSQL]\r\nSunucu=sqlite:%1\r\nFirma=YOK\r\n[WebServis]\r\nPort=%2\r\n")
+            .arg(dir.path())
+            .arg(port)
+            .toUtf8());
+    test::HeadlessService service(QStringLiteral(QZ_SERVER_BINARY), dir.path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(run.locale));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(dir.path());
-    process.start(QStringLiteral(QZ_SERVER_BINARY),
-                  {QStringLiteral("--headless"), QStringLiteral("--no-lookup")});
-    ASSERT_TRUE(process.waitForStarted());
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        try {
-            up = !test::Exchange(port, "GET / HTTP/1.0\r\n\r\n").empty();
-        } catch (const std::exception&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    ASSERT_TRUE(up) << process.readAllStandardError().toStdString();
+    service.process().setProcessEnvironment(environment);
+    service.start();
+    ASSERT_TRUE(service.waitUntilServing(port))
+        << service.process().readAllStandardError().toStdString();
 
     for (const ToplaCase& c : run.cases) {
         const test::RawReply reply = test::Exchange(
@@ -78,9 +63,8 @@ TEST_P(ToplaOverHttpTest, SumsWithTheRegionalSeparator) {
             EXPECT_EQ(reply.body(), c.body) << c.query;
         }
     }
-    process.terminate();
-    ASSERT_TRUE(process.waitForFinished(20000));
-    EXPECT_EQ(process.exitCode(), 0);
+    ASSERT_TRUE(service.stop());
+    EXPECT_EQ(service.process().exitCode(), 0);
 }
 
 const std::vector<ToplaCase> kCommon = {

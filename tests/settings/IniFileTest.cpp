@@ -1,6 +1,8 @@
 #include "settings/IniFile.h"
 
-#include "SettingsTestFiles.h"
+#include "FileSizeLimit.h"
+
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +18,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-using settingstest::ReadAll;
-using settingstest::WriteAll;
+using test::ReadFile;
+using test::WriteFile;
 
 TEST(IniFileRead, FindsValuesTheWayTheProfileFunctionsDo) {
     const QByteArray file =
@@ -278,7 +280,7 @@ TEST_F(IniFileOnDisk, MissingFileIsEmptyAndIsCreated) {
     IniFile edited = *ini;
     edited.writeString(u"S", u"k", u"ğ");
     edited.save(path("new.ini"), "shown");
-    EXPECT_EQ(ReadAll(path("new.ini")), QByteArray("[S]\r\nk=\xF0\r\n"));
+    EXPECT_EQ(ReadFile(path("new.ini")), QByteArray("[S]\r\nk=\xF0\r\n"));
 }
 
 TEST_F(IniFileOnDisk, ExistingFileUnreadableGivesNothing) {
@@ -287,7 +289,7 @@ TEST_F(IniFileOnDisk, ExistingFileUnreadableGivesNothing) {
 }
 
 TEST_F(IniFileOnDisk, SaveReplacesContentKeepsPermissionsAndLeavesNoTemporaryFile) {
-    WriteAll(path("a.ini"), "[S]\r\nk=old\r\nother=1\r\n");
+    WriteFile(path("a.ini"), "[S]\r\nk=old\r\nother=1\r\n");
     ASSERT_TRUE(QFile::setPermissions(
         path("a.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     const auto mode = QFile::permissions(path("a.ini"));
@@ -296,7 +298,7 @@ TEST_F(IniFileOnDisk, SaveReplacesContentKeepsPermissionsAndLeavesNoTemporaryFil
     ASSERT_TRUE(ini);
     ini->writeString(u"S", u"k", u"new");
     ini->save(path("a.ini"), "shown");
-    EXPECT_EQ(ReadAll(path("a.ini")), QByteArray("[S]\r\nk=new\r\nother=1\r\n"));
+    EXPECT_EQ(ReadFile(path("a.ini")), QByteArray("[S]\r\nk=new\r\nother=1\r\n"));
     EXPECT_EQ(QFile::permissions(path("a.ini")), mode);
     EXPECT_EQ(entries(), QStringList{"a.ini"});
 }
@@ -322,7 +324,7 @@ TEST_F(IniFileOnDisk, FailedSaveNamesTheShownFileAndChangesNothing) {
 #if defined(QZ_HAVE_FILE_SIZE_LIMIT)
 TEST_F(IniFileOnDisk, DiskFullLeavesTheOldFileWhole) {
     const QByteArray before = "[S]\r\nk=old\r\n";
-    WriteAll(path("a.ini"), before);
+    WriteFile(path("a.ini"), before);
     // Smaller and larger than the file device's write buffer: the two fail at different places.
     for (const qsizetype size : {4096, 100000}) {
         SCOPED_TRACE(size);
@@ -333,7 +335,7 @@ TEST_F(IniFileOnDisk, DiskFullLeavesTheOldFileWhole) {
             settingstest::FileSizeLimit limit(1024);
             EXPECT_THROW(ini->save(path("a.ini"), "shown"), Exception);
         }
-        EXPECT_EQ(ReadAll(path("a.ini")), before);
+        EXPECT_EQ(ReadFile(path("a.ini")), before);
         EXPECT_EQ(entries(), QStringList{"a.ini"});
     }
 }

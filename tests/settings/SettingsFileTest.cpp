@@ -1,7 +1,9 @@
 #include "settings/SettingsFile.h"
 
-#include "SettingsTestFiles.h"
+#include "FileSizeLimit.h"
+
 #include "base/Exception.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -12,8 +14,8 @@ namespace qz {
 namespace {
 
 using namespace Qt::StringLiterals;
-using settingstest::ReadAll;
-using settingstest::WriteAll;
+using test::ReadFile;
+using test::WriteFile;
 
 // What the window would hand to WriteINI right after reading: the file's values back.
 WebServiceSettings WrittenBack(const StoredSettings& s) {
@@ -47,7 +49,7 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaultsAndTheFirstWriteOnlyWebServis) {
     EXPECT_TRUE(entries().isEmpty());  // reading creates nothing
 
     WriteINI(path(), WrittenBack(s));
-    EXPECT_EQ(ReadAll(path()),
+    EXPECT_EQ(ReadFile(path()),
               "[WebServis]\r\nUnvan=unvan\r\nTop=0\r\nLeft=0\r\nHost=http://192.168.1.10\r\n"
               "Port=8080\r\nMD5=0\r\nGETIP=0\r\nInitMax=0\r\n");
 }
@@ -71,8 +73,8 @@ TEST_F(SettingsFileTest, BooleansAreReadAsIntegers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        WriteAll(path(), "[WebServis]\r\nMD5=" + c.text + "\r\nGETIP=" + c.text +
-                             "\r\nInitMax=" + c.text + "\r\n");
+        WriteFile(path(), "[WebServis]\r\nMD5=" + c.text + "\r\nGETIP=" + c.text +
+                              "\r\nInitMax=" + c.text + "\r\n");
         const StoredSettings s = ReadSettings(path());
         EXPECT_EQ(s.web.md5, c.expected);
         EXPECT_EQ(s.web.useExternalAddress, c.expected);
@@ -81,20 +83,20 @@ TEST_F(SettingsFileTest, BooleansAreReadAsIntegers) {
 }
 
 TEST_F(SettingsFileTest, ReadsEveryKeyAsTheFileHasIt) {
-    WriteAll(path(),
-             "[mssql]\r\n"
-             "SUNUCU = db\\inst \r\n"
-             "Kullanici=\"ERP user\"\r\n"
-             "Parola=p=w;rd\r\n"
-             "Firma=\r\n"
-             "[WebServis]\r\n"
-             "Unvan=Title\r\n"
-             "Top=-20\r\n"
-             "Left=$10\r\n"
-             "Host=\r\n"
-             "Port=abc\r\n"
-             "MD5=1\r\n"
-             "InitMax=word\r\n");
+    WriteFile(path(),
+              "[mssql]\r\n"
+              "SUNUCU = db\\inst \r\n"
+              "Kullanici=\"ERP user\"\r\n"
+              "Parola=p=w;rd\r\n"
+              "Firma=\r\n"
+              "[WebServis]\r\n"
+              "Unvan=Title\r\n"
+              "Top=-20\r\n"
+              "Left=$10\r\n"
+              "Host=\r\n"
+              "Port=abc\r\n"
+              "MD5=1\r\n"
+              "InitMax=word\r\n");
     const StoredSettings s = ReadSettings(path());
     EXPECT_EQ(s.server, u"db\\inst");
     EXPECT_EQ(s.user, u"ERP user");
@@ -112,30 +114,30 @@ TEST_F(SettingsFileTest, ReadsEveryKeyAsTheFileHasIt) {
 
 TEST_F(SettingsFileTest, LongTextIsCutTo2047Characters) {
     const QByteArray title(3000, 'T');
-    WriteAll(path(), "[WebServis]\r\nUnvan=" + title + "\r\n");
+    WriteFile(path(), "[WebServis]\r\nUnvan=" + title + "\r\n");
     EXPECT_EQ(ReadSettings(path()).web.title, QString(2047, u'T'));
 }
 
 TEST_F(SettingsFileTest, WriteLeavesEverythingElseAsItWas) {
-    WriteAll(path(),
-             "; shared with the ERP\r\n"
-             "[MSSQL]\r\n"
-             "Sunucu=SRV\\ERP\r\n"
-             "Kullanici=sa\r\n"
-             "Parola=secret\r\n"
-             "Firma=\xC7\x41RŞI\r\n"  // not touched, whatever it holds
-             "\r\n"
-             "[webservis]\r\n"
-             "unvan = Old title\r\n"
-             "Port=80\r\n"
-             "Extra=kept\r\n"
-             "MD5=True\r\n"
-             "Host=http://old\r\n"
-             "GETIP=1\r\n"
-             "; end of web settings\r\n"
-             "\r\n"
-             "[Other]\r\n"
-             "Top=99\r\n");
+    WriteFile(path(),
+              "; shared with the ERP\r\n"
+              "[MSSQL]\r\n"
+              "Sunucu=SRV\\ERP\r\n"
+              "Kullanici=sa\r\n"
+              "Parola=secret\r\n"
+              "Firma=\xC7\x41RŞI\r\n"  // not touched, whatever it holds
+              "\r\n"
+              "[webservis]\r\n"
+              "unvan = Old title\r\n"
+              "Port=80\r\n"
+              "Extra=kept\r\n"
+              "MD5=True\r\n"
+              "Host=http://old\r\n"
+              "GETIP=1\r\n"
+              "; end of web settings\r\n"
+              "\r\n"
+              "[Other]\r\n"
+              "Top=99\r\n");
     WebServiceSettings v;
     v.title = u"New title"_s;
     v.top = -8;
@@ -146,7 +148,7 @@ TEST_F(SettingsFileTest, WriteLeavesEverythingElseAsItWas) {
     v.useExternalAddress = false;
     v.maximised = true;
     WriteINI(path(), v);
-    EXPECT_EQ(ReadAll(path()),
+    EXPECT_EQ(ReadFile(path()),
               "; shared with the ERP\r\n"
               "[MSSQL]\r\n"
               "Sunucu=SRV\\ERP\r\n"
@@ -171,9 +173,9 @@ TEST_F(SettingsFileTest, WriteLeavesEverythingElseAsItWas) {
 }
 
 TEST_F(SettingsFileTest, MissingWebServisIsAddedAfterMssql) {
-    WriteAll(path(), "[MSSQL]\nSunucu=srv\nFirma=ADMIN\n");
+    WriteFile(path(), "[MSSQL]\nSunucu=srv\nFirma=ADMIN\n");
     WriteINI(path(), WebServiceSettings{u"t"_s, 1, 2, u"h"_s, u"p"_s, false, true, false});
-    EXPECT_EQ(ReadAll(path()),
+    EXPECT_EQ(ReadFile(path()),
               "[MSSQL]\nSunucu=srv\nFirma=ADMIN\n\n[WebServis]\nUnvan=t\nTop=1\nLeft=2\nHost=h\n"
               "Port=p\nMD5=0\nGETIP=1\nInitMax=0\n");
 }
@@ -203,27 +205,27 @@ TEST_F(SettingsFileTest, TurkishTextSurvivesEachEncoding) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteAll(path(), c.bytes);
+        WriteFile(path(), c.bytes);
         const StoredSettings s = ReadSettings(path());
         EXPECT_EQ(s.web.title, unvan);
         EXPECT_EQ(s.company, firma);
         WriteINI(path(), WrittenBack(s));
-        EXPECT_EQ(ReadAll(path()), c.bytes);
+        EXPECT_EQ(ReadFile(path()), c.bytes);
     }
 }
 
 TEST_F(SettingsFileTest, TurkishTitleIntoANewFileIsWindows1254) {
     WriteINI(path(), WebServiceSettings{u"Işık"_s, 0, 0, u"h"_s, u"8080"_s, false, false, false});
-    EXPECT_TRUE(ReadAll(path()).startsWith("[WebServis]\r\nUnvan=I\xFE\xFDk\r\n"));
+    EXPECT_TRUE(ReadFile(path()).startsWith("[WebServis]\r\nUnvan=I\xFE\xFDk\r\n"));
     EXPECT_EQ(ReadSettings(path()).web.title, u"Işık");
 }
 
 TEST_F(SettingsFileTest, LineBreaksInAValueNeverSplitTheLine) {
-    WriteAll(path(), "[WebServis]\r\nUnvan=x\r\nPort=8080\r\n");
+    WriteFile(path(), "[WebServis]\r\nUnvan=x\r\nPort=8080\r\n");
     WebServiceSettings v{
         u"first\r\nsecond\nthird\rMD5=1"_s, 0, 0, u"h"_s, u"8080"_s, false, false, false};
     WriteINI(path(), v);
-    const QByteArray bytes = ReadAll(path());
+    const QByteArray bytes = ReadFile(path());
     EXPECT_TRUE(bytes.startsWith("[WebServis]\r\nUnvan=first second third MD5=1\r\nPort=8080\r\n"));
     // The header and eight keys: no stray CR or LF anywhere.
     EXPECT_EQ(bytes.count("\r\n"), 9);
@@ -260,13 +262,13 @@ TEST_F(SettingsFileTest, UnwritableFileFailsWithTheShownName) {
 // as it was: none of the keys written, nothing truncated.
 TEST_F(SettingsFileTest, FullDiskWritesNoneOfTheKeys) {
     const QByteArray before = "[MSSQL]\r\nSunucu=srv\r\n[WebServis]\r\nUnvan=old\r\nPort=80\r\n";
-    WriteAll(path(), before);
+    WriteFile(path(), before);
     WebServiceSettings v{u"new"_s, 1, 2, QString(8000, u'h'), u"81"_s, true, true, true};
     {
         settingstest::FileSizeLimit limit(512);
         EXPECT_THROW(WriteINI(path(), v), Exception);
     }
-    EXPECT_EQ(ReadAll(path()), before);
+    EXPECT_EQ(ReadFile(path()), before);
     EXPECT_EQ(entries(), QStringList{QString::fromLatin1(kSettingsFileName)});
 }
 #endif

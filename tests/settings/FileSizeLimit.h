@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QByteArray>
-#include <QFile>
-#include <QString>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -12,21 +10,6 @@
 #endif
 
 namespace qz::settingstest {
-
-inline QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot read " << path.toStdString();
-        return {};
-    }
-    return f.readAll();
-}
-
-inline void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 #if defined(Q_OS_UNIX)
 // Holds the process's file size limit down, so that a write stops part way as on a full disk
