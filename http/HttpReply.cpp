@@ -8,7 +8,7 @@ namespace qz {
 
 namespace {
 
-void appendNumber(std::string& out, long long value, int width = 0) {
+void AppendNumber(std::string& out, long long value, int width = 0) {
     char digits[24];
     auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
     (void)ec;
@@ -29,17 +29,17 @@ std::string HttpDate(std::time_t time) {
     out.reserve(29);
     out += days[t.tm_wday];
     out += ", ";
-    appendNumber(out, t.tm_mday, 2);
+    AppendNumber(out, t.tm_mday, 2);
     out += ' ';
     out += months[t.tm_mon];
     out += ' ';
-    appendNumber(out, t.tm_year + 1900, 4);
+    AppendNumber(out, t.tm_year + 1900, 4);
     out += ' ';
-    appendNumber(out, t.tm_hour, 2);
+    AppendNumber(out, t.tm_hour, 2);
     out += ':';
-    appendNumber(out, t.tm_min, 2);
+    AppendNumber(out, t.tm_min, 2);
     out += ':';
-    appendNumber(out, t.tm_sec, 2);
+    AppendNumber(out, t.tm_sec, 2);
     out += " GMT";
     return out;
 }
@@ -68,7 +68,7 @@ std::string ReplyHead(int status, const std::string& contentType, std::size_t co
     std::string head;
     head.reserve(160);
     head += "HTTP/1.1 ";
-    appendNumber(head, status);
+    AppendNumber(head, status);
     head += ' ';
     head += ReasonPhrase(status);
     head += "\r\nConnection: close\r\n";
@@ -78,7 +78,7 @@ std::string ReplyHead(int status, const std::string& contentType, std::size_t co
         head += "\r\n";
     }
     head += "Content-Length: ";
-    appendNumber(head, static_cast<long long>(contentLength));
+    AppendNumber(head, static_cast<long long>(contentLength));
     head += "\r\nDate: ";
     head += HttpDate(now);
     head += "\r\n\r\n";

@@ -15,14 +15,14 @@ namespace {
 
 using Kind = RequestOutcome::Kind;
 
-RequestOutcome closeSilently() {
+RequestOutcome CloseSilently() {
     return RequestOutcome{Kind::Close, 0, std::nullopt};
 }
-RequestOutcome refuse(int status) {
+RequestOutcome Refuse(int status) {
     return RequestOutcome{Kind::Refuse, status, std::nullopt};
 }
 
-std::string upper(std::string text) {
+std::string Upper(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');
@@ -32,7 +32,7 @@ std::string upper(std::string text) {
 }
 
 // "HTTP/1.1" and later; anything that is no HTTP version counts as older.
-bool atLeastHttp11(std::string_view version) {
+bool AtLeastHttp11(std::string_view version) {
     if (version.size() < 8 || !EqualsAsciiNoCase(version.substr(0, 5), "HTTP/")) {
         return false;
     }
@@ -53,7 +53,7 @@ bool atLeastHttp11(std::string_view version) {
     return major > 1 || (major == 1 && minor >= 1);
 }
 
-bool parseLength(std::string_view text, unsigned long long& out) {
+bool ParseLength(std::string_view text, unsigned long long& out) {
     text = TrimBlanks(text);
     if (text.empty()) {
         return false;
@@ -64,7 +64,7 @@ bool parseLength(std::string_view text, unsigned long long& out) {
 
 enum class BodyResult { Done, Lost };
 
-BodyResult readChunked(ByteReader& in) {
+BodyResult ReadChunked(ByteReader& in) {
     std::string line;
     for (;;) {
         if (in.readLine(line, kMaxLineLength) != ByteReader::LineResult::Line) {
@@ -101,14 +101,14 @@ RequestOutcome ReadRequest(ByteReader& in,
                            const std::function<void(std::string_view)>& sendInterim) {
     std::string line;
     if (in.readLine(line, kMaxLineLength) != ByteReader::LineResult::Line) {
-        return closeSilently();
+        return CloseSilently();
     }
     const std::size_t firstSpace = line.find(' ');
     if (firstSpace == std::string::npos) {
-        return closeSilently();
+        return CloseSilently();
     }
     const std::size_t lastSpace = line.rfind(' ');
-    std::string method = upper(line.substr(0, firstSpace));
+    std::string method = Upper(line.substr(0, firstSpace));
     std::string version = line.substr(lastSpace + 1);
     const std::string target =
         lastSpace > firstSpace ? line.substr(firstSpace + 1, lastSpace - firstSpace - 1) : "";
@@ -116,7 +116,7 @@ RequestOutcome ReadRequest(ByteReader& in,
     std::vector<HeaderLine> headers;
     for (;;) {
         if (in.readLine(line, kMaxLineLength) != ByteReader::LineResult::Line) {
-            return closeSilently();
+            return CloseSilently();
         }
         if (line.empty()) {
             break;
@@ -128,7 +128,7 @@ RequestOutcome ReadRequest(ByteReader& in,
             continue;
         }
         if (headers.size() == kMaxHeaderLines) {
-            return closeSilently();
+            return CloseSilently();
         }
         const std::size_t colon = line.find(':');
         if (colon == std::string::npos) {
@@ -154,14 +154,14 @@ RequestOutcome ReadRequest(ByteReader& in,
         const std::string_view scheme =
             std::string_view(*authorization).substr(0, authorization->find(' '));
         if (!EqualsAsciiNoCase(scheme, "Basic")) {
-            return closeSilently();
+            return CloseSilently();
         }
     }
 
     if (method == "POST") {
         for (const char* name : {"X-HTTP-Method-Override", "X-HTTP-Method", "X-METHOD-OVERRIDE"}) {
             if (const std::string* value = header(name); value && !value->empty()) {
-                method = upper(*value);
+                method = Upper(*value);
                 break;
             }
         }
@@ -171,15 +171,15 @@ RequestOutcome ReadRequest(ByteReader& in,
     std::string rawQuery = question == std::string::npos ? "" : target.substr(question + 1);
     const std::string rawPath = target.substr(0, question);
 
-    if (atLeastHttp11(version)) {
+    if (AtLeastHttp11(version)) {
         const std::string* host = header("Host");
         if (!host || host->empty()) {
-            return refuse(400);
+            return Refuse(400);
         }
         if (const std::string* expect = header("Expect");
             expect && !expect->empty() && !in.arrived()) {
             if (!EqualsAsciiNoCase(*expect, "100-continue")) {
-                return refuse(417);
+                return Refuse(417);
             }
             sendInterim(version + " 100 Continue\r\n\r\n");
         }
@@ -188,21 +188,21 @@ RequestOutcome ReadRequest(ByteReader& in,
     const std::string* transfer = header("Transfer-Encoding");
     if (transfer && !transfer->empty() && !EqualsAsciiNoCase(*transfer, "identity")) {
         if (!EqualsAsciiNoCase(*transfer, "chunked")) {
-            return refuse(400);
+            return Refuse(400);
         }
-        if (readChunked(in) == BodyResult::Lost) {
-            return closeSilently();
+        if (ReadChunked(in) == BodyResult::Lost) {
+            return CloseSilently();
         }
     } else if (const std::string* length = header("Content-Length")) {
         unsigned long long count = 0;
-        if (!parseLength(*length, count)) {
-            return refuse(400);
+        if (!ParseLength(*length, count)) {
+            return Refuse(400);
         }
         if (!in.skip(count)) {
-            return closeSilently();
+            return CloseSilently();
         }
     } else if ((method == "POST" || method == "PUT") && in.arrived()) {
-        return refuse(411);
+        return Refuse(411);
     }
 
     RequestOutcome outcome;

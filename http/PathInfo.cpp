@@ -10,7 +10,7 @@ namespace qz {
 namespace {
 
 // Hex digits of text[from, from + count); -1 when any is missing or not hexadecimal.
-long hexNumber(std::string_view text, std::size_t from, std::size_t count) {
+long HexNumber(std::string_view text, std::size_t from, std::size_t count) {
     if (from + count > text.size()) {
         return -1;
     }
@@ -25,7 +25,7 @@ long hexNumber(std::string_view text, std::size_t from, std::size_t count) {
     return value;
 }
 
-std::string_view pathOfAbsoluteForm(std::string_view raw) {
+std::string_view PathOfAbsoluteForm(std::string_view raw) {
     const std::size_t scheme = raw.find("://");
     if (scheme == std::string_view::npos || scheme == 0) {
         return raw;
@@ -48,7 +48,7 @@ QString DecodePathInfo(std::string_view rawPath) {
     if (rawPath == "*") {
         return QStringLiteral("*");
     }
-    std::string_view raw = pathOfAbsoluteForm(rawPath);
+    std::string_view raw = PathOfAbsoluteForm(rawPath);
     raw = raw.substr(0, raw.find('#'));
 
     std::string bytes;
@@ -58,13 +58,13 @@ QString DecodePathInfo(std::string_view rawPath) {
         const char c = raw[i];
         if (c == '%') {
             if (i + 1 < raw.size() && (raw[i + 1] == 'u' || raw[i + 1] == 'U')) {
-                const long code = hexNumber(raw, i + 2, 4);
+                const long code = HexNumber(raw, i + 2, 4);
                 if (code >= 0) {
                     AppendUtf8(bytes, static_cast<char32_t>(code));
                 }
                 i += 6;
             } else {
-                const long code = hexNumber(raw, i + 1, 2);
+                const long code = HexNumber(raw, i + 1, 2);
                 if (code >= 0) {
                     bytes += static_cast<char>(code);
                 }

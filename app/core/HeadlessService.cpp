@@ -14,7 +14,7 @@ namespace qz {
 
 namespace {
 
-void printError(const QString& message) {
+void PrintError(const QString& message) {
     const std::string text = message.toStdString() + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
@@ -41,7 +41,7 @@ int RunHeadless(const HeadlessOptions& options) {
         control.Start();
     } catch (...) {
         log.flush();
-        printError(CurrentExceptionMessage());
+        PrintError(CurrentExceptionMessage());
         return 1;
     }
 
@@ -50,7 +50,7 @@ int RunHeadless(const HeadlessOptions& options) {
         control.Stop();
     } catch (...) {
         log.flush();
-        printError(CurrentExceptionMessage());
+        PrintError(CurrentExceptionMessage());
         return 1;
     }
     log.flush();

@@ -20,11 +20,11 @@ namespace {
 
 using State = ServerControl::State;
 
-QStringList startLines() {
+QStringList StartLines() {
     return {QStringLiteral("Web Servis Başladı"), QStringLiteral("SQL Servis Başladı")};
 }
 
-QStringList stopLines() {
+QStringList StopLines() {
     return {QStringLiteral("SQL Servis Durdu."), QStringLiteral("Web Servis Durdu.")};
 }
 
@@ -60,7 +60,7 @@ class ServerControlTest : public ::testing::Test {
 TEST_F(ServerControlTest, StartAndStopLogTheirLinesAndWriteTheSettings) {
     control_.Start();
     EXPECT_EQ(control_.state(), State::Running);
-    EXPECT_EQ(log_.lines(), startLines());
+    EXPECT_EQ(log_.lines(), StartLines());
     EXPECT_EQ(get("/"), "HTTP/1.1 200 OK");
 
     QFile file(settingsPath());
@@ -72,7 +72,7 @@ TEST_F(ServerControlTest, StartAndStopLogTheirLinesAndWriteTheSettings) {
 
     control_.Stop();
     EXPECT_EQ(control_.state(), State::Stopped);
-    EXPECT_EQ(log_.lines(), startLines() + stopLines());
+    EXPECT_EQ(log_.lines(), StartLines() + StopLines());
     EXPECT_TRUE(control_.bridge().Bindings().empty());
     EXPECT_THROW(test::RawHttpClient{port_}, std::system_error);
 }
@@ -154,13 +154,13 @@ TEST_F(ServerControlTest, AMissingCompanyDatabaseLeavesTheServiceHalfStarted) {
     settings_.setValues(values);
     EXPECT_THROW(control_.Start(), Exception);
     EXPECT_EQ(control_.state(), State::HalfStarted);
-    EXPECT_EQ(log_.lines(), startLines());
+    EXPECT_EQ(log_.lines(), StartLines());
     EXPECT_EQ(get("/"), "HTTP/1.1 200 OK") << "the listener keeps answering";
     EXPECT_FALSE(QFile::exists(settingsPath()));
     // The connection opened before the selection failed: Stop closes it.
     control_.Stop();
     EXPECT_EQ(control_.state(), State::Stopped);
-    EXPECT_EQ(log_.lines(), startLines() + stopLines());
+    EXPECT_EQ(log_.lines(), StartLines() + StopLines());
 }
 
 TEST_F(ServerControlTest, AConnectionThatCannotOpenLogsItsLinesAndStopLogsNothingMore) {
@@ -169,9 +169,9 @@ TEST_F(ServerControlTest, AConnectionThatCannotOpenLogsItsLinesAndStopLogsNothin
     settings_.setValues(values);
     EXPECT_THROW(control_.Start(), Exception);
     EXPECT_EQ(control_.state(), State::HalfStarted);
-    EXPECT_EQ(log_.lines(), startLines());
+    EXPECT_EQ(log_.lines(), StartLines());
     control_.Stop();
-    EXPECT_EQ(log_.lines(), startLines()) << "the connection was never open";
+    EXPECT_EQ(log_.lines(), StartLines()) << "the connection was never open";
 }
 
 TEST_F(ServerControlTest, ASettingsFileThatCannotBeWrittenFailsOnlyTheLastStep) {

@@ -26,7 +26,7 @@ struct LocaleRun {
 
 class ToplaOverHttpTest : public ::testing::TestWithParam<LocaleRun> {};
 
-std::string errorPage(const std::string& message) {
+std::string ErrorPage(const std::string& message) {
     return "<html><body><h1>Internal Application Error</h1>\r\n<p>" + message +
            "\r\n<p><hr width=\"100%\"><i>/topla</i></body></html>";
 }
@@ -57,7 +57,7 @@ TEST_P(ToplaOverHttpTest, SumsWithTheRegionalSeparator) {
             port, std::string("GET /topla?") + c.query + " HTTP/1.1\r\nHost: t\r\n\r\n");
         if (c.error) {
             EXPECT_EQ(reply.statusLine(), "HTTP/1.1 500 Internal Server Error") << c.query;
-            EXPECT_EQ(reply.body(), errorPage(c.body)) << c.query;
+            EXPECT_EQ(reply.body(), ErrorPage(c.body)) << c.query;
         } else {
             EXPECT_EQ(reply.statusLine(), "HTTP/1.1 200 OK") << c.query;
             EXPECT_EQ(reply.body(), c.body) << c.query;
@@ -82,7 +82,7 @@ const std::vector<ToplaCase> kCommon = {
     {"a=%zz&b=1", "Invalid URL encoded character (%zz) at position 3", true},
 };
 
-std::vector<ToplaCase> with(std::vector<ToplaCase> extra) {
+std::vector<ToplaCase> With(std::vector<ToplaCase> extra) {
     std::vector<ToplaCase> all = kCommon;
     all.insert(all.end(), extra.begin(), extra.end());
     return all;
@@ -92,11 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
     Locales, ToplaOverHttpTest,
     ::testing::Values(
         LocaleRun{"tr_TR.UTF-8",
-                  with({{"a=1,5&b=2,25", "3,75", false},
+                  With({{"a=1,5&b=2,25", "3,75", false},
                         {"a=1.5&b=2.25", "'1.5' is not a valid floating point value", true},
                         {"a=,&b=1", "',' is not a valid floating point value", true},
                         {"a=0,1&b=0,2", "0,3", false}})},
-        LocaleRun{"C", with({{"a=1.5&b=2.25", "3.75", false},
+        LocaleRun{"C", With({{"a=1.5&b=2.25", "3.75", false},
                              {"a=1,5&b=2,25", "'1,5' is not a valid floating point value", true},
                              {"a=0.1&b=0.2", "0.3", false},
                              {"a=5.&b=.5", "5.5", false}})}),

@@ -16,7 +16,7 @@
 namespace qz {
 namespace {
 
-QStringList writtenLines(std::FILE* stream) {
+QStringList WrittenLines(std::FILE* stream) {
     std::fflush(stream);
     std::rewind(stream);
     QByteArray bytes;
@@ -50,7 +50,7 @@ TEST(StreamLogSink, ThreadsGetWholeLinesInTheirOwnOrder) {
         }
     }  // the sink writes what is queued before it goes
 
-    const QStringList lines = writtenLines(stream);
+    const QStringList lines = WrittenLines(stream);
     ASSERT_EQ(lines.size(), kThreads * kLines);
     std::map<int, int> next;
     for (const QString& line : lines) {
@@ -71,7 +71,7 @@ TEST(StreamLogSink, ALineBreakInsideALineDoesNotSplitIt) {
         log.AppendLogLine(QStringLiteral("Ip:85.1.2.3\r\n<html>"));
         log.AppendLogLine(QString());
         log.flush();
-        EXPECT_EQ(writtenLines(stream), (QStringList{QStringLiteral("Ip:85.1.2.3  <html>"), {}}));
+        EXPECT_EQ(WrittenLines(stream), (QStringList{QStringLiteral("Ip:85.1.2.3  <html>"), {}}));
     }
     std::fclose(stream);
 }
