@@ -5,6 +5,7 @@
 #include "http/TWebRequest.h"
 #include "http/TWebResponse.h"
 #include "http/WebBridge.h"
+#include "support/Gate.h"
 #include "support/RawHttpClient.h"
 
 #include <QString>
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <regex>
@@ -32,23 +32,11 @@ constexpr std::size_t kBigReply = 8u << 20;
 
 // The handler's side: which requests it saw, and a gate that holds "/hold" requests.
 struct Handler {
+    test::Gate gate;
     std::mutex mutex;
-    std::condition_variable changed;
     int calls = 0;
-    int holding = 0;
-    bool release = false;
     QStringList heldQueries;  // in the order the held handlers finished
 
-    void waitUntilHolding(int count) {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(
-            changed.wait_for(lock, std::chrono::seconds(20), [&] { return holding >= count; }));
-    }
-    void releaseAll() {
-        std::lock_guard lock(mutex);
-        release = true;
-        changed.notify_all();
-    }
     int callCount() {
         std::lock_guard lock(mutex);
         return calls;
@@ -57,10 +45,8 @@ struct Handler {
     void answer(const TWebRequest& request, TWebResponse& response) {
         const QString& path = request.PathInfo();
         if (path == u"/hold") {
-            std::unique_lock lock(mutex);
-            ++holding;
-            changed.notify_all();
-            changed.wait(lock, [this] { return release; });
+            gate.pass();
+            std::lock_guard lock(mutex);
             heldQueries.append(QString::fromStdString(request.rawQuery()));
             response.setContent(QStringLiteral("held"));
         } else if (path == u"/big") {
@@ -111,7 +97,7 @@ class WebBridgeTest : public ::testing::Test {
         port_ = bridge_.listeningPorts().at(0);
     }
     void TearDown() override {
-        handler_.releaseAll();
+        handler_.gate.releaseAll();
         bridge_.setActive(false);
     }
 
@@ -293,7 +279,7 @@ TEST_F(WebBridgeTest, StopWaitsForHandlersAndClosesTheirConnections) {
         held.push_back(std::make_unique<RawHttpClient>(port_));
         held.back()->send(Get("/hold?line" + std::to_string(i)));
     }
-    handler_.waitUntilHolding(kHeld);
+    ASSERT_TRUE(handler_.gate.waitUntilHolding(kHeld));
     EXPECT_EQ(bridge_.connectionCount(), kHeld);
 
     auto stopped = std::async(std::launch::async, [this] { bridge_.setActive(false); });
@@ -302,7 +288,7 @@ TEST_F(WebBridgeTest, StopWaitsForHandlersAndClosesTheirConnections) {
     EXPECT_FALSE(bridge_.Active());
     EXPECT_THROW(RawHttpClient{port_}, std::system_error) << "the listener is closed";
 
-    handler_.releaseAll();
+    handler_.gate.releaseAll();
     stopped.get();
     EXPECT_EQ(bridge_.connectionCount(), 0);
     {

@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "http/TWebRequest.h"
 #include "http/TWebResponse.h"
+#include "support/Gate.h"
 #include "support/RecordingLog.h"
 #include "web/Pages.h"
 #include "web/ServiceContext.h"
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <new>
@@ -38,25 +38,7 @@ class TestContext : public ServiceContext {
 };
 
 // Holds "/hold" requests until released.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int holding = 0;
-    bool release = false;
-
-    void waitUntilHolding(int count) {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(
-            changed.wait_for(lock, std::chrono::seconds(20), [&] { return holding >= count; }));
-    }
-    void releaseAll() {
-        std::lock_guard lock(mutex);
-        release = true;
-        changed.notify_all();
-    }
-};
-
-Gate* gate = nullptr;
+test::Gate* gate = nullptr;
 
 // The real action table of the web module, with handlers that name the action that ran, plus the
 // actions only these cases need.
@@ -73,10 +55,7 @@ class ProbeModule : public WebModule {
         }
         addAction({u"Hold"_s, u"/hold"_s, false,
                    [](ServiceContext&, const TWebRequest&, TWebResponse& response, bool&) {
-                       std::unique_lock lock(gate->mutex);
-                       ++gate->holding;
-                       gate->changed.notify_all();
-                       gate->changed.wait(lock, [] { return gate->release; });
+                       gate->pass();
                        response.setContent(u"held"_s);
                    }});
         addAction({u"Fail"_s, u"/fail"_s, false,
@@ -110,7 +89,7 @@ class RequestHandlerTest : public ::testing::Test {
         return response;
     }
 
-    Gate gate_;
+    test::Gate gate_;
     TestContext context_;
 };
 
@@ -166,7 +145,7 @@ TEST_F(RequestHandlerTest, The33rdRequestAtOnceGetsThePoolLimitReply) {
     for (int i = 0; i < TWebRequestHandler::MaxConnections; ++i) {
         held.push_back(std::async(std::launch::async, [this] { return handle(u"/hold"_s); }));
     }
-    gate_.waitUntilHolding(TWebRequestHandler::MaxConnections);
+    ASSERT_TRUE(gate_.waitUntilHolding(TWebRequestHandler::MaxConnections));
 
     const TWebResponse refused = handle(u"/"_s);
     EXPECT_EQ(refused.StatusCode(), 500);
