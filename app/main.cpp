@@ -32,6 +32,7 @@ bool WantsWindow(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     qz::platform::TuneMemoryAllocator();
+    qz::platform::RaiseDescriptorLimit();
     // Requests are dispatched to this module class from the first Start on.
     qz::WebRequestHandler()->setWebModuleClass(&qz::TWebModule1::create);
 

@@ -11,16 +11,136 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <system_error>
 
 namespace qz::platform {
 
+namespace {
+
+// The two texts of SendAll, with what has gone out taken off their front.
+struct TwoParts {
+    std::string_view parts[2];
+
+    bool empty() const { return parts[0].empty() && parts[1].empty(); }
+    void consume(std::size_t count) {
+        for (std::string_view& part : parts) {
+            const std::size_t take = std::min(count, part.size());
+            part.remove_prefix(take);
+            count -= take;
+        }
+    }
+};
+
+SocketIo Failure(SocketIo::Status status, int code, std::size_t bytes) {
+    SocketIo io;
+    io.status = status;
+    io.bytes = bytes;
+    if (status == SocketIo::Status::Failed) {
+        io.error = std::system_category().message(code);
+    }
+    return io;
+}
+
+}  // namespace
+
 #ifdef _WIN32
+
+namespace {
+
+SocketIo SocketFailure(std::size_t bytes) {
+    const int code = ::WSAGetLastError();
+    switch (code) {
+        case WSAETIMEDOUT:
+            // What a read or send gets when the time limit of LimitSocketWaits ran out.
+            return Failure(SocketIo::Status::TimedOut, code, bytes);
+        case WSAECONNRESET:
+        case WSAECONNABORTED:
+        case WSAENOTCONN:
+        case WSAESHUTDOWN:
+        case WSAENETRESET:
+        case WSAENETDOWN:
+        case WSAENETUNREACH:
+        case WSAEHOSTUNREACH:
+        case WSAEINTR:
+        case WSA_OPERATION_ABORTED:
+            return Failure(SocketIo::Status::PeerGone, code, bytes);
+        default:
+            return Failure(SocketIo::Status::Failed, code, bytes);
+    }
+}
+
+}  // namespace
+
+int ListenBacklog() {
+    // The system's own "as long as it allows".
+    return SOMAXCONN;
+}
+
+bool LimitSocketWaits(NativeSocket socket, int milliseconds) {
+    const DWORD limit = static_cast<DWORD>(milliseconds);
+    const char* value = reinterpret_cast<const char*>(&limit);
+    return ::setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_RCVTIMEO, value,
+                        sizeof limit) == 0 &&
+           ::setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_SNDTIMEO, value,
+                        sizeof limit) == 0;
+}
+
+SocketIo ReceiveSome(NativeSocket socket, char* buffer, std::size_t size) {
+    const int n = ::recv(static_cast<SOCKET>(socket), buffer,
+                         static_cast<int>(std::min<std::size_t>(size, INT_MAX)), 0);
+    if (n == SOCKET_ERROR) {
+        return SocketFailure(0);
+    }
+    SocketIo io;
+    io.bytes = static_cast<std::size_t>(n);
+    return io;
+}
+
+SocketIo SendAll(NativeSocket socket, std::string_view first, std::string_view second) {
+    TwoParts rest{{first, second}};
+    std::size_t sent = 0;
+    while (!rest.empty()) {
+        WSABUF buffers[2];
+        DWORD count = 0;
+        for (const std::string_view part : rest.parts) {
+            if (!part.empty()) {
+                buffers[count].buf = const_cast<char*>(part.data());
+                buffers[count].len =
+                    static_cast<ULONG>(std::min<std::size_t>(part.size(), 1u << 30));
+                ++count;
+            }
+        }
+        DWORD done = 0;
+        if (::WSASend(static_cast<SOCKET>(socket), buffers, count, &done, 0, nullptr, nullptr) ==
+            SOCKET_ERROR) {
+            return SocketFailure(sent);
+        }
+        sent += done;
+        rest.consume(done);
+    }
+    SocketIo io;
+    io.bytes = sent;
+    return io;
+}
+
+std::size_t PendingBytes(NativeSocket socket) {
+    u_long count = 0;
+    return ::ioctlsocket(static_cast<SOCKET>(socket), FIONREAD, &count) == 0 ? count : 0;
+}
+
+void RaiseDescriptorLimit() {
+    // Sockets on Windows are handles without a per-process limit like POSIX descriptors.
+}
 
 NativeSocket AcceptConnection(NativeSocket listener) {
     const SOCKET s = ::accept(static_cast<SOCKET>(listener), nullptr, nullptr);
@@ -94,6 +214,121 @@ void TuneMemoryAllocator() {
 }
 
 #else
+
+namespace {
+
+#ifdef MSG_NOSIGNAL
+// A peer that has gone away must not end the process through SIGPIPE.
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#else
+constexpr int kSendFlags = 0;
+#endif
+
+SocketIo SocketFailure(int code, std::size_t bytes) {
+    switch (code) {
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+            // What a read or send gets when the time limit of LimitSocketWaits ran out.
+            return Failure(SocketIo::Status::TimedOut, code, bytes);
+        case ECONNRESET:
+        case ECONNABORTED:
+        case EPIPE:
+        case ENOTCONN:
+        case ESHUTDOWN:
+        case ETIMEDOUT:
+        case ENETRESET:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case EHOSTUNREACH:
+            return Failure(SocketIo::Status::PeerGone, code, bytes);
+        default:
+            return Failure(SocketIo::Status::Failed, code, bytes);
+    }
+}
+
+}  // namespace
+
+int ListenBacklog() {
+    // The kernel cuts it down to its own maximum (net.core.somaxconn on Linux).
+    return INT_MAX;
+}
+
+bool LimitSocketWaits(NativeSocket socket, int milliseconds) {
+    timeval limit{};
+    limit.tv_sec = milliseconds / 1000;
+    limit.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
+    return ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0 &&
+           ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0;
+}
+
+SocketIo ReceiveSome(NativeSocket socket, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::recv(socket, buffer, size, 0);
+        if (n >= 0) {
+            SocketIo io;
+            io.bytes = static_cast<std::size_t>(n);
+            return io;
+        }
+        if (errno != EINTR) {
+            return SocketFailure(errno, 0);
+        }
+    }
+}
+
+SocketIo SendAll(NativeSocket socket, std::string_view first, std::string_view second) {
+    TwoParts rest{{first, second}};
+    std::size_t sent = 0;
+    while (!rest.empty()) {
+        iovec vectors[2];
+        int count = 0;
+        for (const std::string_view part : rest.parts) {
+            if (!part.empty()) {
+                vectors[count].iov_base = const_cast<char*>(part.data());
+                vectors[count].iov_len = part.size();
+                ++count;
+            }
+        }
+        msghdr message{};
+        message.msg_iov = vectors;
+        message.msg_iovlen = static_cast<decltype(message.msg_iovlen)>(count);
+        // With the time limit set, a send that has got some bytes out returns with them, so
+        // every pass of the loop has made progress or ends it.
+        const ssize_t n = ::sendmsg(socket, &message, kSendFlags);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return SocketFailure(errno, sent);
+        }
+        sent += static_cast<std::size_t>(n);
+        rest.consume(static_cast<std::size_t>(n));
+    }
+    SocketIo io;
+    io.bytes = sent;
+    return io;
+}
+
+std::size_t PendingBytes(NativeSocket socket) {
+    int count = 0;
+    return ::ioctl(socket, FIONREAD, &count) == 0 && count > 0 ? static_cast<std::size_t>(count)
+                                                               : 0;
+}
+
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) {
+        return;
+    }
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+        // An unlimited hard limit cannot always become the soft one; a million is plenty.
+        raised.rlim_cur = std::min<rlim_t>(limit.rlim_max, 1 << 20);
+        ::setrlimit(RLIMIT_NOFILE, &raised);
+    }
+}
 
 NativeSocket AcceptConnection(NativeSocket listener) {
     int s;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 // The few calls that differ between POSIX and Windows, kept in one place.
 namespace qz::platform {
@@ -15,7 +17,10 @@ using NativeSocket = int;
 
 inline constexpr NativeSocket kNoSocket = static_cast<NativeSocket>(-1);
 
-// Accepts one connection on a listening socket (blocking); kNoSocket when that failed.
+// The listen queue to ask for: the longest the system allows (it cuts any larger value down).
+int ListenBacklog();
+// Accepts one connection on a listening socket (blocking); kNoSocket when that failed (out of
+// descriptors or memory, an aborted handshake, the listener shut down).
 NativeSocket AcceptConnection(NativeSocket listener);
 // Wakes a thread blocked on the socket (accept or read) by shutting both directions down; the
 // owner still closes the socket itself.
@@ -26,11 +31,39 @@ void CloseSocket(NativeSocket socket);
 void ShutdownSend(NativeSocket socket);
 // Waits up to `milliseconds` for the socket to become readable (data or end); true when it did.
 bool WaitReadable(NativeSocket socket, int milliseconds);
+// What one read or send on a connection came to.
+struct SocketIo {
+    enum class Status {
+        Done,      // `bytes` moved (a read of 0 bytes: the peer ended its side)
+        TimedOut,  // nothing moved within the socket's time limit
+        PeerGone,  // the peer reset or abandoned the connection, or it was shut down here
+        Failed,    // any other error; `error` holds the system's text
+    };
+    Status status = Status::Done;
+    std::size_t bytes = 0;
+    std::string error;
+};
+// Gives every later blocking read and send on `socket` a time limit: a read that receives
+// nothing, or a send that gets not one byte more out, for `milliseconds` ends with TimedOut.
+// False when the system refused the limit.
+bool LimitSocketWaits(NativeSocket socket, int milliseconds);
+// Reads what has arrived, at most `size` bytes, blocking until something has.
+SocketIo ReceiveSome(NativeSocket socket, char* buffer, std::size_t size);
+// Sends both texts, one after the other, in as few packets as the system likes; `bytes` counts
+// what went out when it stopped early.
+SocketIo SendAll(NativeSocket socket, std::string_view first, std::string_view second = {});
+// Bytes that have arrived and wait to be read.
+std::size_t PendingBytes(NativeSocket socket);
 // Lets a listener bind its port again while connections it closed linger in TIME_WAIT, without
 // letting two listeners share a port: SO_REUSEADDR on POSIX, SO_EXCLUSIVEADDRUSE on Windows.
 void PrepareListenerAddressReuse(NativeSocket socket);
 // Gives the calling thread the highest priority the account may set; failure is ignored.
 void RaiseCurrentThreadPriority();
+
+// Raises the number of descriptors the process may hold to the most the system grants it, so that
+// every connection the server admits can be accepted (the usual soft limit of 1024 is far below
+// that). Called once at start-up; nothing to do on Windows, where sockets have no such limit.
+void RaiseDescriptorLimit();
 
 // Keeps freed memory of the size of a listing's reply in the process instead of giving it back to
 // the system after every request (which makes the next request fault every page in again), up to

@@ -114,6 +114,11 @@ RequestOutcome ReadRequest(ByteReader& in,
         lastSpace > firstSpace ? line.substr(firstSpace + 1, lastSpace - firstSpace - 1) : "";
 
     std::vector<HeaderLine> headers;
+    std::size_t lineCount = 0;
+    // Characters of the last header line with its continuation lines so far, and whether that line
+    // was a header at all (a line without a colon is ignored, and so are its continuation lines).
+    std::size_t foldedLength = 0;
+    bool lastIsHeader = false;
     for (;;) {
         if (in.readLine(line, kMaxLineLength) != ByteReader::LineResult::Line) {
             return CloseSilently();
@@ -121,17 +126,26 @@ RequestOutcome ReadRequest(ByteReader& in,
         if (line.empty()) {
             break;
         }
-        if ((line.front() == ' ' || line.front() == '\t') && !headers.empty()) {
-            // A folded line continues the header before it.
-            headers.back().value += ' ';
-            headers.back().value += TrimBlanks(line);
+        if ((line.front() == ' ' || line.front() == '\t') && lineCount > 0) {
+            // A folded line continues the line before it, and counts toward its length.
+            foldedLength += line.size();
+            if (foldedLength > kMaxLineLength) {
+                return CloseSilently();
+            }
+            if (lastIsHeader) {
+                headers.back().value += ' ';
+                headers.back().value += TrimBlanks(line);
+            }
             continue;
         }
-        if (headers.size() == kMaxHeaderLines) {
+        if (lineCount == kMaxHeaderLines) {
             return CloseSilently();
         }
+        ++lineCount;
+        foldedLength = line.size();
         const std::size_t colon = line.find(':');
-        if (colon == std::string::npos) {
+        lastIsHeader = colon != std::string::npos;
+        if (!lastIsHeader) {
             continue;  // not a header; ignored
         }
         headers.push_back(

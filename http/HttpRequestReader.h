@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/ConnectionLimits.h"
 #include "http/TWebRequest.h"
 
 #include <functional>
@@ -22,12 +23,10 @@ struct RequestOutcome {
     std::optional<TWebRequest> request;
 };
 
-inline constexpr std::size_t kMaxLineLength = 16384;
-inline constexpr std::size_t kMaxHeaderLines = 1024;
-
-// Reads and vets one request: request line, headers, method override, Host and Expect checks,
-// and the body (Content-Length or chunked), read in full and dropped. `sendInterim` writes the
-// "100 Continue" line an Expect header asks for.
+// Reads and vets one request: request line, headers (a folded header counts with its continuation
+// lines toward kMaxLineLength), method override, Host and Expect checks, and the body
+// (Content-Length or chunked), read in full and dropped. `sendInterim` writes the "100 Continue"
+// line an Expect header asks for.
 RequestOutcome ReadRequest(ByteReader& in,
                            const std::function<void(std::string_view)>& sendInterim);
 

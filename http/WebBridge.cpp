@@ -22,7 +22,8 @@ namespace qz {
 
 using asio::ip::tcp;
 
-// A listener has an I/O context of its own: nothing else of the server needs one.
+// A listener has an I/O context of its own: nothing else of the server needs one, and a
+// connection costs no more than its own descriptor.
 struct WebBridge::Listener {
     explicit Listener(tcp listenProtocol) : protocol(listenProtocol) {}
     asio::io_context io;
@@ -31,16 +32,14 @@ struct WebBridge::Listener {
     std::thread thread;  // joined by deactivate()
 };
 
-// A connection thread, its hand-over slot and its I/O context.
+// A connection thread and its hand-over slot.
 struct WebBridge::Worker {
-    std::thread thread;   // joined by joinEndedWorkers() or deactivate() once `ended`
-    asio::io_context io;  // the thread's own
+    std::thread thread;  // joined by joinEndedWorkers() or deactivate() once `ended`
     std::binary_semaphore ready{0};
     // Guarded by socketMutex: the connection being served. The mutex keeps Stop from shutting a
     // descriptor down after it was closed and reused.
     std::mutex socketMutex;
-    tcp protocol = tcp::v4();
-    platform::NativeSocket socket{};
+    platform::NativeSocket socket = platform::kNoSocket;
     bool serving = false;
     // Written under the bridge's idleMutex_ before `ready` is released; read after acquiring it.
     bool stop = false;
@@ -48,38 +47,32 @@ struct WebBridge::Worker {
     bool ended = false;
     std::list<std::unique_ptr<Worker>>::iterator self;  // its place in workers_, set once
 
-    void assign(platform::NativeSocket s, tcp p) {
+    void assign(platform::NativeSocket s) {
         std::lock_guard lock(socketMutex);
         socket = s;
-        protocol = p;
         serving = true;
     }
 };
 
 namespace {
 
+using SocketIo = platform::SocketIo;
+
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr auto kIdleThreadTime = std::chrono::seconds(30);
 constexpr std::size_t kMaxIdleThreads = 256;
 constexpr std::size_t kLingerBytes = 1 << 20;
+// How long the listener waits before it tries again when accepting failed (out of descriptors
+// or memory): the connection stays in the listen queue meanwhile.
+constexpr auto kAcceptRetryPause = std::chrono::milliseconds(10);
 
-// Errors that mean the client went away (or Stop shut the connection down): nothing the operator
-// needs to hear of.
-bool IsClientGone(const asio::error_code& error) {
-    return error == asio::error::eof || error == asio::error::connection_reset ||
-           error == asio::error::connection_aborted || error == asio::error::broken_pipe ||
-           error == asio::error::not_connected || error == asio::error::shut_down ||
-           error == asio::error::operation_aborted || error == asio::error::timed_out ||
-           error == asio::error::network_reset || error == asio::error::network_down ||
-           error == asio::error::network_unreachable || error == asio::error::host_unreachable;
-}
-
-// The first failure of one connection that is worth a line, if any.
+// The first failure of one connection that is worth a line, if any. A client that went away or
+// fell silent, and Stop shutting the connection down, are none.
 class ConnectionFailure {
   public:
-    void note(const asio::error_code& error) {
-        if (error && !IsClientGone(error)) {
-            note(QString::fromStdString(error.message()));
+    void note(const SocketIo& io) {
+        if (io.status == SocketIo::Status::Failed) {
+            note(QString::fromStdString(io.error));
         }
     }
     void note(const QString& what) {
@@ -99,21 +92,17 @@ class ConnectionFailure {
 
 class SocketSource : public ByteSource {
   public:
-    SocketSource(tcp::socket& socket, ConnectionFailure& failure)
+    SocketSource(platform::NativeSocket socket, ConnectionFailure& failure)
         : socket_(socket), failure_(failure) {}
     std::size_t readSome(char* buffer, std::size_t size) override {
-        asio::error_code error;
-        const std::size_t got = socket_.read_some(asio::buffer(buffer, size), error);
-        failure_.note(error);
-        return error ? 0 : got;
+        const SocketIo io = platform::ReceiveSome(socket_, buffer, size);
+        failure_.note(io);
+        return io.status == SocketIo::Status::Done ? io.bytes : 0;
     }
-    bool pending() override {
-        asio::error_code error;
-        return socket_.available(error) > 0 && !error;
-    }
+    bool pending() override { return platform::PendingBytes(socket_) > 0; }
 
   private:
-    tcp::socket& socket_;
+    platform::NativeSocket socket_;
     ConnectionFailure& failure_;
 };
 
@@ -134,41 +123,35 @@ bool Ipv6Available() {
 // end of the reply. When the client has sent more than was read (a pipelined request, a body
 // longer than announced), closing at once would make the kernel reset the connection and the
 // client could lose the reply: then what arrives is read and dropped for a short while first.
-void CloseAfterReply(tcp::socket& socket, ByteReader& in) {
-    platform::ShutdownSend(socket.native_handle());
+void CloseAfterReply(platform::NativeSocket socket, ByteReader& in) {
+    platform::ShutdownSend(socket);
     if (!in.arrived()) {
         return;
     }
-    asio::error_code error;
     const auto deadline = std::chrono::steady_clock::now() + kLingerTime;
     std::size_t drained = 0;
     std::array<char, 4096> scratch;
     while (drained < kLingerBytes) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 ||
-            !platform::WaitReadable(socket.native_handle(), static_cast<int>(left.count()))) {
+        if (left.count() <= 0 || !platform::WaitReadable(socket, static_cast<int>(left.count()))) {
             break;
         }
-        const std::size_t got = socket.read_some(asio::buffer(scratch), error);
-        if (error || got == 0) {
+        const SocketIo io = platform::ReceiveSome(socket, scratch.data(), scratch.size());
+        if (io.status != SocketIo::Status::Done || io.bytes == 0) {
             break;
         }
-        drained += got;
+        drained += io.bytes;
     }
 }
 
-void SendAll(tcp::socket& socket, std::string_view head, std::string_view body,
+void SendAll(platform::NativeSocket socket, std::string_view head, std::string_view body,
              ConnectionFailure& failure) {
-    asio::error_code error;
-    const std::array<asio::const_buffer, 2> buffers{asio::buffer(head.data(), head.size()),
-                                                    asio::buffer(body.data(), body.size())};
-    asio::write(socket, buffers, error);
-    failure.note(error);
+    failure.note(platform::SendAll(socket, head, body));
 }
 
 // Reads the connection's one request, has the handler answer it and sends the reply.
-void Serve(tcp::socket& socket, const WebBridge::RequestHandler& handler,
+void Serve(platform::NativeSocket socket, const WebBridge::RequestHandler& handler,
            ConnectionFailure& failure) {
     SocketSource source(socket, failure);
     ByteReader in(source);
@@ -194,8 +177,13 @@ void Serve(tcp::socket& socket, const WebBridge::RequestHandler& handler,
 
 }  // namespace
 
-WebBridge::WebBridge(RequestHandler handler, ConnectionErrorHandler onConnectionError)
-    : handler_(std::move(handler)), onConnectionError_(std::move(onConnectionError)) {}
+WebBridge::WebBridge(RequestHandler handler, ConnectionErrorHandler onConnectionError,
+                     ConnectionLimits limits)
+    : handler_(std::move(handler)),
+      onConnectionError_(std::move(onConnectionError)),
+      limits_(limits) {
+    idle_.reserve(kMaxIdleThreads);
+}
 
 WebBridge::~WebBridge() {
     deactivate();
@@ -264,7 +252,9 @@ void WebBridge::activate() {
     }
     for (auto& listener : listeners) {
         asio::error_code error;
-        listener->acceptor.listen(ListenQueue, error);
+        // The longest queue the system allows: a burst of connections waits there instead of being
+        // refused while threads are free, and so does every connection beyond the open limit.
+        listener->acceptor.listen(platform::ListenBacklog(), error);
         if (error) {
             FailToBind();
         }
@@ -285,6 +275,9 @@ void WebBridge::deactivate() {
     if (!active_.exchange(false)) {
         return;
     }
+    // A listener that waits for a place sees that the server stops.
+    { std::lock_guard lock(placesMutex_); }
+    placeFreed_.notify_all();
     for (auto& listener : listeners_) {
         platform::InterruptSocket(listener->acceptor.native_handle());
         if (listener->thread.joinable()) {
@@ -326,26 +319,47 @@ void WebBridge::deactivate() {
 }
 
 void WebBridge::acceptLoop(Listener& listener) {
-    // The listen queue is short: the loop only takes the connection and hands it on.
+    // The loop only takes the connection and hands it on.
     const platform::NativeSocket native = listener.acceptor.native_handle();
-    while (active_.load()) {
-        const platform::NativeSocket socket = platform::AcceptConnection(native);
+    while (takePlace()) {
+        platform::NativeSocket socket = platform::kNoSocket;
+        while (active_.load() &&
+               (socket = platform::AcceptConnection(native)) == platform::kNoSocket) {
+            // Out of descriptors or memory, or an aborted handshake: the connection waits in the
+            // queue and the listener tries again shortly.
+            std::this_thread::sleep_for(kAcceptRetryPause);
+        }
         if (!active_.load()) {
             if (socket != platform::kNoSocket) {
                 platform::CloseSocket(socket);
             }
+            givePlaceBack();
             break;
         }
-        if (socket == platform::kNoSocket) {
-            // Out of descriptors or memory, or an aborted handshake: try again shortly.
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
-        }
-        dispatchConnection(socket, listener);
+        dispatchConnection(socket);
     }
 }
 
-void WebBridge::dispatchConnection(platform::NativeSocket socket, const Listener& listener) {
+bool WebBridge::takePlace() {
+    std::unique_lock lock(placesMutex_);
+    placeFreed_.wait(lock,
+                     [this] { return openPlaces_ < limits_.openConnections || !active_.load(); });
+    if (!active_.load()) {
+        return false;
+    }
+    ++openPlaces_;
+    return true;
+}
+
+void WebBridge::givePlaceBack() {
+    {
+        std::lock_guard lock(placesMutex_);
+        --openPlaces_;
+    }
+    placeFreed_.notify_one();
+}
+
+void WebBridge::dispatchConnection(platform::NativeSocket socket) {
     Worker* worker = nullptr;
     {
         std::lock_guard lock(idleMutex_);
@@ -355,7 +369,7 @@ void WebBridge::dispatchConnection(platform::NativeSocket socket, const Listener
         }
     }
     if (worker) {
-        worker->assign(socket, listener.protocol);
+        worker->assign(socket);
         worker->ready.release();
         return;
     }
@@ -367,14 +381,15 @@ void WebBridge::dispatchConnection(platform::NativeSocket socket, const Listener
         workers_.push_back(std::make_unique<Worker>());
         worker = workers_.back().get();
         worker->self = std::prev(workers_.end());
-        worker->assign(socket, listener.protocol);
+        worker->assign(socket);
         worker->thread = std::thread([this, worker] { workerLoop(*worker); });
     } catch (...) {
-        // No thread for it: this connection is closed, the server goes on.
+        // No memory or no thread for it: this connection is closed, the server goes on.
         platform::CloseSocket(socket);
         if (worker) {
             workers_.erase(worker->self);
         }
+        givePlaceBack();
     }
 }
 
@@ -408,28 +423,27 @@ void WebBridge::workerLoop(Worker& worker) {
 
 void WebBridge::serveConnection(Worker& worker) {
     ConnectionFailure failure;
+    // Only this thread closes the socket; Stop only shuts it down, under the mutex.
+    const platform::NativeSocket socket = worker.socket;
+    try {
+        if (platform::LimitSocketWaits(socket, static_cast<int>(limits_.noProgress.count()))) {
+            Serve(socket, handler_, failure);
+        } else {
+            failure.note(QStringLiteral("the connection's time limit could not be set"));
+        }
+    } catch (...) {
+        // Whatever went wrong (the handler threw, memory ran out), only this connection ends.
+        try {
+            failure.note(CurrentExceptionMessage());
+        } catch (...) {
+        }
+    }
     {
-        tcp::socket socket(worker.io);
-        asio::error_code error;
-        socket.assign(worker.protocol, worker.socket, error);
-        if (error) {
-            failure.note(QString::fromStdString(error.message()));
-        } else {
-            try {
-                Serve(socket, handler_, failure);
-            } catch (...) {
-                // Whatever went wrong, only this connection ends.
-                failure.note(CurrentExceptionMessage());
-            }
-        }
         std::lock_guard lock(worker.socketMutex);
-        if (error) {
-            platform::CloseSocket(worker.socket);
-        } else {
-            socket.close(error);
-        }
+        platform::CloseSocket(socket);
         worker.serving = false;
     }
+    givePlaceBack();
     try {
         failure.report(onConnectionError_);
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Platform.h"
+#include "http/ConnectionLimits.h"
 
 #include <QString>
 
@@ -25,7 +26,9 @@ class TWebResponse;
 //
 // Threads: the controlling thread (the UI thread, or the headless main thread) calls every
 // public member; one listener thread per binding accepts; one connection thread per open
-// connection serves it and then waits a while for the next one.
+// connection serves it and then waits a while for the next one. A connection costs its thread
+// and its one descriptor; whatever runs out (descriptors, memory, threads) ends or delays only
+// the connection concerned, never the server.
 class WebBridge {
   public:
     // Answers one request by filling the reply. Runs on the connection's thread, on many
@@ -41,9 +44,8 @@ class WebBridge {
         std::uint16_t port = 0;
     };
 
-    static constexpr int ListenQueue = 15;
-
-    explicit WebBridge(RequestHandler handler, ConnectionErrorHandler onConnectionError = {});
+    explicit WebBridge(RequestHandler handler, ConnectionErrorHandler onConnectionError = {},
+                       ConnectionLimits limits = {});
     ~WebBridge();
     WebBridge(const WebBridge&) = delete;
     WebBridge& operator=(const WebBridge&) = delete;
@@ -71,8 +73,13 @@ class WebBridge {
     void activate();
     void deactivate();
     void acceptLoop(Listener& listener);
-    // Hands an accepted connection to an idle connection thread, or to a new one.
-    void dispatchConnection(platform::NativeSocket socket, const Listener& listener);
+    // Waits until fewer than the allowed connections are open and takes a place for the next;
+    // false when the server stops meanwhile.
+    bool takePlace();
+    void givePlaceBack();
+    // Hands an accepted connection, which holds a place, to an idle connection thread, or to a
+    // new one.
+    void dispatchConnection(platform::NativeSocket socket);
     void workerLoop(Worker& worker);
     void serveConnection(Worker& worker);
     void endWorker(Worker& worker);
@@ -82,6 +89,7 @@ class WebBridge {
     // Set at construction; read by every connection thread.
     const RequestHandler handler_;
     const ConnectionErrorHandler onConnectionError_;
+    const ConnectionLimits limits_;
 
     // The controlling thread's alone.
     std::vector<Binding> bindings_;
@@ -91,12 +99,19 @@ class WebBridge {
     std::atomic<bool> active_{false};
 
     // Connection threads. A thread that has served its connection waits a while for the next one
-    // instead of ending: creating a thread costs more than a request, and a slow accept overflows
-    // the short listen queue. Each thread has a slot of its own through which the listener hands
-    // it a connection, so the threads never queue on one shared lock.
+    // instead of ending: creating a thread costs more than a request. Each thread has a slot of
+    // its own through which the listener hands it a connection, so the threads never queue on one
+    // shared lock.
     //
-    // Lock order: workersMutex_ before a Worker's socketMutex. idleMutex_ is never held together
-    // with another lock, and no lock of the bridge is held while a request handler runs.
+    // Lock order: workersMutex_ before a Worker's socketMutex. idleMutex_ and placesMutex_ are
+    // never held together with another lock, and no lock of the bridge is held while a request
+    // handler runs.
+
+    // Guards openPlaces_: connections open, plus the one each listener has taken a place for
+    // while it waits in accept. placeFreed_ is told when a place frees or the server stops.
+    std::mutex placesMutex_;
+    std::condition_variable placeFreed_;
+    std::size_t openPlaces_ = 0;
 
     // Guards workers_ (every connection thread not yet joined) and each Worker's `ended`;
     // workerEnded_ is told when a worker's loop ends.

@@ -13,6 +13,12 @@
 
 #include <csignal>
 
+#ifdef __linux__
+#include <sys/resource.h>
+
+#include <QFile>
+#endif
+
 namespace qz {
 namespace {
 
@@ -70,6 +76,40 @@ TEST_P(TerminationTest, StopsAndExitsWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, ::testing::Values(SIGTERM, SIGINT));
+
+#ifdef __linux__
+// The soft and hard limit of open files of a running process, as /proc shows them.
+std::pair<std::string, std::string> OpenFileLimits(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("Max open files")) {
+            const QList<QByteArray> words = line.mid(14).simplified().split(' ');
+            return {words.value(0).toStdString(), words.value(1).toStdString()};
+        }
+    }
+    return {};
+}
+
+TEST_F(HeadlessProcessTest, RaisesItsDescriptorLimitToTheHardLimit) {
+    // Started with the usual small soft limit, as a login shell gives it.
+    process_.setChildProcessModifier([] {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 256);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    const std::uint16_t port = test::FreePort();
+    writeSettings(QString::number(port));
+    start();
+    ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
+    const auto [soft, hard] = OpenFileLimits(process_.processId());
+    ASSERT_FALSE(hard.empty());
+    EXPECT_EQ(soft, hard);
+}
+#endif
 
 struct FailedStartCase {
     const char* name;

@@ -170,6 +170,46 @@ TEST(RequestReader, TheHeaderLineLimitCountsEveryLine) {
     // Host plus 1023 others: 1024 lines pass; one more closes without a reply.
     EXPECT_EQ(ReadFrom(Get("/", many), kWhole).outcome.kind, Kind::Request);
     EXPECT_EQ(ReadFrom(Get("/", many + "X-last: v\r\n"), kWhole).outcome.kind, Kind::Close);
+    // A line that is no header still is a line: an endless run of them ends too.
+    EXPECT_EQ(ReadFrom(Get("/", many + "no colon\r\n"), kWhole).outcome.kind, Kind::Close);
+}
+
+// Continuation lines of `length` characters together.
+std::string ContinuationLines(std::size_t length) {
+    std::string lines;
+    for (std::size_t held = 0; held < length;) {
+        const std::size_t line = std::min<std::size_t>(1000, length - held);
+        lines += "\t" + std::string(line - 1, 'b') + "\r\n";
+        held += line;
+    }
+    return lines;
+}
+
+// A header whose lines, continuation lines included, hold `length` characters.
+std::string FoldedHeader(std::size_t length) {
+    const std::string first = "X-Folded: a";
+    return first + "\r\n" + ContinuationLines(length - first.size());
+}
+
+TEST(RequestReader, AFoldedHeaderIsNeverLongerThanOnePlainLine) {
+    for (const std::size_t piece : kPieces) {
+        SCOPED_TRACE("bytes arriving " + std::to_string(piece) + " at a time");
+        const RequestOutcome longest = ReadFrom(Get("/", FoldedHeader(16384)), piece).outcome;
+        ASSERT_EQ(longest.kind, Kind::Request);
+        ASSERT_NE(longest.request->header("X-Folded"), nullptr);
+        EXPECT_EQ(longest.request->header("X-Folded")->size(), 16384u - 10);
+        EXPECT_EQ(ReadFrom(Get("/", FoldedHeader(16385)), piece).outcome.kind, Kind::Close);
+    }
+    // Continuation lines of a line that is no header join nothing, and count all the same.
+    const RequestOutcome ignored =
+        ReadFrom(Get("/", "X-One: 1\r\nno colon\r\n\tmore\r\n"), kWhole).outcome;
+    ASSERT_EQ(ignored.kind, Kind::Request);
+    EXPECT_EQ(*ignored.request->header("X-One"), "1");
+    const std::string noColon = "no colon";
+    EXPECT_EQ(
+        ReadFrom(Get("/", noColon + "\r\n" + ContinuationLines(16385 - noColon.size())), kWhole)
+            .outcome.kind,
+        Kind::Close);
 }
 
 TEST(RequestReader, HeadersKeepTheirOrderAndFoldedLinesJoin) {

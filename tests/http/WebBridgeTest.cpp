@@ -13,8 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/resource.h>
+
+#include <filesystem>
+#endif
+
 #include <future>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -91,6 +98,12 @@ class RecordedFailures {
 
 class WebBridgeTest : public ::testing::Test {
   protected:
+    explicit WebBridgeTest(ConnectionLimits limits = {})
+        : bridge_{[this](const TWebRequest& request, TWebResponse& response) {
+                      handler_.answer(request, response);
+                  },
+                  [this](const QString& message) { failures_.add(message); }, limits} {}
+
     void SetUp() override {
         bridge_.Bindings().push_back({"127.0.0.1", 4, 0});
         bridge_.setActive(true);
@@ -101,6 +114,13 @@ class WebBridgeTest : public ::testing::Test {
         bridge_.setActive(false);
     }
 
+    // Waits until `count` connections are being served.
+    bool waitUntilServing(int count) {
+        for (int i = 0; i < 400 && bridge_.connectionCount() < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return bridge_.connectionCount() == count;
+    }
     // Waits until no connection is being served any more.
     bool waitUntilIdle() {
         for (int i = 0; i < 400 && bridge_.connectionCount() > 0; ++i) {
@@ -111,10 +131,7 @@ class WebBridgeTest : public ::testing::Test {
 
     Handler handler_;
     RecordedFailures failures_;
-    WebBridge bridge_{[this](const TWebRequest& request, TWebResponse& response) {
-                          handler_.answer(request, response);
-                      },
-                      [this](const QString& message) { failures_.add(message); }};
+    WebBridge bridge_;
     std::uint16_t port_ = 0;
 };
 
@@ -338,6 +355,150 @@ TEST_F(WebBridgeTest, APortThatAnotherProgramListensOnIsRefused) {
     EXPECT_FALSE(second.Active());
     EXPECT_TRUE(second.listeningPorts().empty());
 }
+
+// A server with short limits: two connections open at once, and 400 ms without progress.
+class LimitedBridgeTest : public WebBridgeTest {
+  protected:
+    static constexpr auto kNoProgress = std::chrono::milliseconds(400);
+    LimitedBridgeTest() : WebBridgeTest(ConnectionLimits{2, kNoProgress}) {}
+};
+
+TEST_F(LimitedBridgeTest, ConnectionsBeyondTheLimitWaitInTheQueueAndAreServedWhenPlacesFree) {
+    RawHttpClient first(port_);
+    RawHttpClient second(port_);
+    first.send(Get("/hold?1"));
+    second.send(Get("/hold?2"));
+    ASSERT_TRUE(handler_.gate.waitUntilHolding(2));
+    // Far more than a short listen queue holds: every one of them gets connected and waits.
+    std::vector<std::unique_ptr<RawHttpClient>> waiting;
+    for (int i = 0; i < 40; ++i) {
+        waiting.push_back(std::make_unique<RawHttpClient>(port_));
+        waiting.back()->send(Get("/queued"));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(bridge_.connectionCount(), 2);
+    EXPECT_EQ(handler_.callCount(), 0) << "no connection beyond the limit is served";
+
+    handler_.gate.releaseAll();
+    EXPECT_EQ(first.readAll().body(), "held");
+    EXPECT_EQ(second.readAll().body(), "held");
+    for (auto& client : waiting) {
+        EXPECT_EQ(client->readAll().body(), "path=/queued method=GET");
+    }
+    EXPECT_EQ(handler_.callCount(), 40);
+}
+
+TEST_F(LimitedBridgeTest, ARequestThatStopsSendingIsClosedSilently) {
+    RawHttpClient client(port_);
+    client.send("GET / HT");
+    const RawReply reply = client.readAll(std::chrono::seconds(30));
+    EXPECT_TRUE(reply.closedByServer);
+    EXPECT_EQ(reply.bytes, "");
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(handler_.callCount(), 0);
+    EXPECT_TRUE(failures_.messages().isEmpty()) << "a silent client is no failure of the server";
+}
+
+TEST_F(LimitedBridgeTest, TheTimeLimitHoldsBetweenReadsNotForTheWholeRequest) {
+    // Sent a byte at a time: the whole request takes longer than the limit, no pause does.
+    const std::string request = Get("/slow");
+    RawHttpClient client(port_);
+    for (const char c : request) {
+        client.send(std::string(1, c));
+        std::this_thread::sleep_for(kNoProgress / 8);
+    }
+    EXPECT_EQ(client.readAll().body(), "path=/slow method=GET");
+}
+
+TEST_F(LimitedBridgeTest, AReplyTheClientDoesNotReadIsDroppedAndItsPlaceFreed) {
+    RawHttpClient reader = RawHttpClient::withReceiveBuffer(port_, 4096);
+    reader.send(Get("/big"));
+    // The client reads nothing: once the buffers are full the send stalls, and after the limit
+    // the server gives the connection up.
+    ASSERT_TRUE(waitUntilServing(1));
+    ASSERT_TRUE(waitUntilIdle());
+    const RawReply partial = reader.readAll(std::chrono::seconds(30));
+    EXPECT_LT(partial.bytes.size(), kBigReply);
+    EXPECT_TRUE(failures_.messages().isEmpty()) << failures_.messages().join(u'\n').toStdString();
+    // Both places are free again.
+    RawHttpClient one(port_);
+    RawHttpClient two(port_);
+    one.send(Get("/a"));
+    two.send(Get("/b"));
+    EXPECT_EQ(one.readAll().body(), "path=/a method=GET");
+    EXPECT_EQ(two.readAll().body(), "path=/b method=GET");
+}
+
+#ifdef __linux__
+
+int OpenDescriptors() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(WebBridgeTest, AnOpenConnectionCostsTheServerOneDescriptor) {
+    constexpr int kClients = 50;
+    asio::io_context io;
+    std::vector<asio::ip::tcp::socket> clients;
+    clients.emplace_back(io).connect({asio::ip::make_address("127.0.0.1"), port_});
+    ASSERT_TRUE(waitUntilServing(1));
+    const int before = OpenDescriptors();
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back(io).connect({asio::ip::make_address("127.0.0.1"), port_});
+    }
+    ASSERT_TRUE(waitUntilServing(kClients + 1));
+    // The clients' own sockets and one per connection on the server's side.
+    EXPECT_LE(OpenDescriptors() - before, 2 * kClients);
+}
+
+// Lowers this process's descriptor limit for one case, and restores it.
+class DescriptorLimit {
+  public:
+    explicit DescriptorLimit(rlim_t soft) {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = soft;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+};
+
+TEST_F(WebBridgeTest, RunningOutOfDescriptorsDelaysConnectionsAndNeverEndsTheServer) {
+    {
+        const DescriptorLimit limit(static_cast<rlim_t>(OpenDescriptors() + 40));
+        // Clients until neither side gets another descriptor: the server's listener then fails
+        // to accept what waits in its queue.
+        asio::io_context io;
+        std::vector<asio::ip::tcp::socket> clients;
+        for (int i = 0; i < 200; ++i) {
+            asio::ip::tcp::socket socket(io);
+            asio::error_code error;
+            socket.connect({asio::ip::make_address("127.0.0.1"), port_}, error);
+            if (error) {
+                break;
+            }
+            clients.push_back(std::move(socket));
+        }
+        EXPECT_LT(clients.size(), 200u) << "the limit must have been reached";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        clients.clear();
+        EXPECT_TRUE(waitUntilIdle());
+    }
+    // Every client went away: the server serves as before.
+    EXPECT_EQ(Exchange(port_, Get("/after")).body(), "path=/after method=GET");
+    EXPECT_TRUE(failures_.messages().isEmpty()) << failures_.messages().join(u'\n').toStdString();
+}
+
+#endif
 
 }  // namespace
 }  // namespace qz
