@@ -24,6 +24,11 @@ constexpr std::array<char, 256> MakeEscapeTable() {
     table['\r'] = 'r';
     table['"'] = '"';
     table['\\'] = '\\';
+    // Listings are served as text/html: written as escapes, no value can carry markup into a
+    // page that a browser shows. The value a JSON reader gets is the same.
+    table['<'] = 'u';
+    table['>'] = 'u';
+    table['&'] = 'u';
     for (std::size_t c = 0x80; c < 0x100; ++c) {
         table[c] = 'x';
     }
@@ -32,7 +37,8 @@ constexpr std::array<char, 256> MakeEscapeTable() {
 constexpr std::array<char, 256> kEscape = MakeEscapeTable();
 
 // Whether any of eight bytes needs more than copying: a control character, a quotation mark, a
-// backslash or a byte of a multi-byte sequence. Plain text is mostly skipped eight bytes at once.
+// backslash, "<", ">", "&" or a byte of a multi-byte sequence. Plain text is mostly skipped eight
+// bytes at once.
 inline bool HasSpecialByte(const unsigned char* p) noexcept {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     constexpr std::uint64_t kHighBits = 0x8080808080808080;
@@ -40,11 +46,15 @@ inline bool HasSpecialByte(const unsigned char* p) noexcept {
     std::memcpy(&v, p, sizeof v);
     // A byte below n (n <= 0x80) among bytes without their high bit: (v - n...) & ~v & 0x80...
     const auto hasBelow = [&](std::uint64_t n) { return (v - kOnes * n) & ~v & kHighBits; };
-    const auto hasByte = [&](std::uint64_t c) {
-        const std::uint64_t x = v ^ (kOnes * c);
+    // A byte equal to c once the bits of `ignored` are set in every byte: one test finds both
+    // bytes that differ only there.
+    const auto hasByte = [&](std::uint64_t c, std::uint64_t ignored) {
+        const std::uint64_t x = (v | (kOnes * ignored)) ^ (kOnes * c);
         return (x - kOnes) & ~x & kHighBits;
     };
-    return ((v & kHighBits) | hasBelow(0x20) | hasByte('"') | hasByte('\\')) != 0;
+    // '"' 0x22 and '&' 0x26 differ in 0x04 only, '<' 0x3C and '>' 0x3E in 0x02 only.
+    return ((v & kHighBits) | hasBelow(0x20) | hasByte('&', 0x04) | hasByte('>', 0x02) |
+            hasByte('\\', 0)) != 0;
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";

@@ -67,7 +67,7 @@ std::vector<std::string> CompanyRows(const EngineTexts& e) {
         "INSERT INTO StokKart VALUES ('KALEM02', 'KALEM Kutusu', 0.5, 'ADET', 20, " +
             e.blob(SmallPicture()) + ")",
         "INSERT INTO StokKart VALUES (NULL, 'Zeytin Kodsuz', 5, 'ADET', 20, NULL)",
-        "INSERT INTO StokKart VALUES ('S003', 'Numune Ürün', NULL, NULL, NULL, NULL)",
+        "INSERT INTO StokKart VALUES ('S003', 'Numune <b>Ürün</b> & Co', NULL, NULL, NULL, NULL)",
         "INSERT INTO StokKart VALUES (NULL, NULL, 7, 'ADET', 20, NULL)",
         "INSERT INTO StokKart VALUES ('KALEM01', 'Defter 100 Yaprak', 45, 'ADET', 20, NULL)",
         kStokKal,

@@ -29,7 +29,9 @@ const Pairs kKalem02 =
     Card("KALEM02", "KALEM Kutusu", "0,50", "0", "ADET", "20", kSmallPictureBase64);
 const Pairs kS001 =
     Card("S001", "Kuzu Ciğer 'Özel' Kesim", "12,50", "7,5", "KG", "1", Base64(PictureBytes()));
-const Pairs kS003 = Card("S003", "Numune Ürün", "0,00", "0", "", "0");
+// Markup in a text never reaches a page as markup: "<", ">" and "&" are written as escapes.
+const Pairs kS003 =
+    Card("S003", R"(Numune \u003Cb\u003EÜrün\u003C/b\u003E \u0026 Co)", "0,00", "0", "", "0");
 const Pairs kS002 = Card("S002", "Tükenmez KALEM", "2,25", "0", "KOLİ", "20");
 const Pairs kZeytin = Card("", "Zeytin Kodsuz", "5,00", "0", "ADET", "20");
 const Pairs kS006 = Card("S006", "Çiçek Balı ğüşıöç İĞÜŞÖÇ", "150,00", "2,5", "KG", "1");
@@ -58,6 +60,7 @@ TEST_P(StockListingTest, EverySearchGivesTheExactDocument) {
         // The term's own wildcards keep their meaning.
         {"ara=%25100", {kS005, kKalem01}},
         {"ara=K_LEM0", {kKalem01, kKalem02}},
+        {"ara=%3Cb%3E", {kS003}},
         // Quotes stand for themselves.
         {"ara=%27%C3%96zel%27", {kS001}},
         {"ara=%22L%C3%BCks%22", {kS005}},
@@ -83,7 +86,7 @@ TEST_P(StockListingTest, APointSeparatorWritesPoints) {
         Card("S004", "", "99.90", "0", "ADET", "20"),
         Card("S005", R"(%100 Pamuk \"Lüks\" Havlu)", "1.00", "-6", "ADET", "10"),
         Card("S001", "Kuzu Ciğer 'Özel' Kesim", "12.50", "7.5", "KG", "1", Base64(PictureBytes())),
-        Card("S003", "Numune Ürün", "0.00", "0", "", "0"),
+        Card("S003", R"(Numune \u003Cb\u003EÜrün\u003C/b\u003E \u0026 Co)", "0.00", "0", "", "0"),
         Card("S002", "Tükenmez KALEM", "2.25", "0", "KOLİ", "20"),
         Card("S006", "Çiçek Balı ğüşıöç İĞÜŞÖÇ", "150.00", "2.5", "KG", "1"),
     };

@@ -56,7 +56,12 @@ TEST(ReplyDocumentTest, EscapesQuotesBackslashesAndControls) {
          R"(\u0000\u0001\u0002\u0003\u0004\u0005\u0006\u0007\b\t\n\u000B\f\r\u000E\u000F)"},
         {"\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F",
          R"(\u0010\u0011\u0012\u0013\u0014\u0015\u0016\u0017\u0018\u0019\u001A\u001B\u001C\u001D\u001E\u001F)"},
-        // Written as they are: "/", DEL, Turkish letters, other characters beyond ASCII.
+        // Markup characters as escapes: a listing opened in a browser shows text, never markup.
+        {"Kalem <script>alert(1)</script> & co",
+         R"(Kalem \u003Cscript\u003Ealert(1)\u003C/script\u003E \u0026 co)"},
+        // Written as they are: "/", DEL, Turkish letters, other characters beyond ASCII, and the
+        // neighbours of the escaped characters.
+        {"!#$%'()*+,-.;=?@[]^`{|}", "!#$%'()*+,-.;=?@[]^`{|}"},
         {"http://x/y", "http://x/y"},
         {"\x7F ~", "\x7F ~"},
         {"\xC3\x87"
@@ -106,6 +111,11 @@ TEST(ReplyDocumentTest, EscapesAtEveryPositionOfLongText) {
         {"\n", "\\n"},
         {std::string(1, '\0'), "\\u0000"},
         {"\x1F", "\\u001F"},
+        {"<", "\\u003C"},
+        {">", "\\u003E"},
+        {"&", "\\u0026"},
+        {"=", "="},
+        {"$", "$"},
         {"\xC3\xA7", "\xC3\xA7"},
         {"\xFF", "\xEF\xBF\xBD"},
         {"\x7F", "\x7F"},
