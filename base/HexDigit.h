@@ -17,4 +17,9 @@ constexpr int HexDigitValue(char32_t c) {
     return -1;
 }
 
+// The upper-case hexadecimal digit of the low four bits of `value`.
+constexpr char UpperHexDigit(unsigned value) {
+    return "0123456789ABCDEF"[value & 0x0F];
+}
+
 }  // namespace qz

@@ -1,5 +1,6 @@
 #include "web/ReplyDocument.h"
 
+#include "base/HexDigit.h"
 #include "base/Utf8.h"
 
 #include <array>
@@ -56,8 +57,6 @@ inline bool HasSpecialByte(const unsigned char* p) noexcept {
     return ((v & kHighBits) | hasBelow(0x20) | hasByte('&', 0x04) | hasByte('>', 0x02) |
             hasByte('\\', 0)) != 0;
 }
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 void RequireRow(bool open, const char* operation) {
     if (!open) {
@@ -163,7 +162,7 @@ void ReplyDocument::appendString(std::string_view text) {
         }
         flush();
         if (kind == 'u') {
-            const char escape[] = {'\\', 'u', '0', '0', kHexDigits[*p >> 4], kHexDigits[*p & 0x0F]};
+            const char escape[] = {'\\', 'u', '0', '0', UpperHexDigit(*p >> 4u), UpperHexDigit(*p)};
             text_.append(std::string_view(escape, sizeof escape));
         } else {
             const char escape[] = {'\\', kind};

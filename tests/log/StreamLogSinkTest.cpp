@@ -63,15 +63,37 @@ TEST(StreamLogSink, ThreadsGetWholeLinesInTheirOwnOrder) {
     std::fclose(stream);
 }
 
-TEST(StreamLogSink, ALineBreakInsideALineDoesNotSplitIt) {
+TEST(StreamLogSink, ControlCharactersAreWrittenAsVisibleEscapes) {
+    using namespace Qt::StringLiterals;
+    const struct {
+        QString line;
+        QString written;
+    } cases[] = {
+        // A line break never splits a line, nor forges one.
+        {u"Ip:85.1.2.3\r\n<html>"_s, u"Ip:85.1.2.3\\x0D\\x0A<html>"_s},
+        {u"?stok:ara=a\nWeb Servis Durdu."_s, u"?stok:ara=a\\x0AWeb Servis Durdu."_s},
+        // Terminal controls: colours, clearing the screen, moving back.
+        {u"?stok:ara=\x1B[31mRED\x1B[2J\b"_s, u"?stok:ara=\\x1B[31mRED\\x1B[2J\\x08"_s},
+        {QString::fromUtf8("\0\x01\x1F\x7F", 4), u"\\x00\\x01\\x1F\\x7F"_s},
+        // C1 controls and the Unicode line and paragraph separators.
+        {u"a\u0085b\u009Bc\u0080"_s, u"a\\x85b\\x9Bc\\x80"_s},
+        {u"x\u2028y\u2029z"_s, u"x\\u2028y\\u2029z"_s},
+        // Everything else as it is: tab, Turkish letters, their neighbours, backslashes.
+        {u"çerez=\tşube \u00A0\u00A1 \u2027\u202A C:\\yol"_s,
+         u"çerez=\tşube \u00A0\u00A1 \u2027\u202A C:\\yol"_s},
+        {QString(), QString()},
+    };
     std::FILE* stream = std::tmpfile();
     ASSERT_NE(stream, nullptr);
+    QStringList expected;
     {
         StreamLogSink log(stream);
-        log.AppendLogLine(QStringLiteral("Ip:85.1.2.3\r\n<html>"));
-        log.AppendLogLine(QString());
+        for (const auto& c : cases) {
+            log.AppendLogLine(c.line);
+            expected.append(c.written);
+        }
         log.flush();
-        EXPECT_EQ(WrittenLines(stream), (QStringList{QStringLiteral("Ip:85.1.2.3  <html>"), {}}));
+        EXPECT_EQ(WrittenLines(stream), expected);
     }
     std::fclose(stream);
 }
