@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "db/DatabaseError.h"
+#include "db/SqliteLike.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +32,10 @@ SqliteEngine::Handle OpenFile(const QByteArray& path, int flags) {
     }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 5000);
+    // A search term is searched for as a whole, a NUL in it too.
+    if (!InstallSqliteLike(raw)) {
+        Fail(raw);
+    }
     return db;
 }
 

@@ -47,7 +47,7 @@ struct SearchCase {
 using StockListingTest = ListingTest;
 
 TEST_P(StockListingTest, EverySearchGivesTheExactDocument) {
-    const std::vector<SearchCase> cases = {
+    std::vector<SearchCase> cases = {
         // No term: every card with a code or a description, the card with neither never.
         {"ara=", kEveryCard},
         {"x=1", kEveryCard},
@@ -69,6 +69,12 @@ TEST_P(StockListingTest, EverySearchGivesTheExactDocument) {
         {"ara=%C4%B0%C4%9E%C3%9C", {kS006}},
         {"ara=Ci%C4%9Fer", {kS001}},
     };
+    // A NUL in the term is searched for as a character like any other: no card holds one. (The
+    // PostgreSQL and SQLite ODBC drivers cut a bound text at its first NUL themselves.)
+    if (GetParam() == Peer::Sqlite) {
+        cases.push_back({"ara=a%00b", {}});
+        cases.push_back({"ara=%00", {}});
+    }
     for (const SearchCase& c : cases) {
         SCOPED_TRACE(c.query);
         EXPECT_TRUE(IsReply(get(std::string("/stok?") + c.query), Document("StokKart", c.rows)));
