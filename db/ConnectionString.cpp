@@ -4,6 +4,7 @@
 #include "db/DatabaseError.h"
 
 #include <charconv>
+#include <vector>
 
 namespace qz::db {
 namespace {
@@ -26,8 +27,17 @@ QString Attribute(OdbcQuoting quoting, const QString& key, const QString& value)
     return key + u'=' + OdbcValue(quoting, key, value) + u';';
 }
 
-// The value of `key` in a connection string, read the way Microsoft's parser does.
-QString FindAttribute(const QString& connection, QStringView key) {
+// One attribute of a connection string: its name, trimmed, and where its text begins and ends
+// (the name, "=" and the value as written, without the ";" after it).
+struct AttributeSpan {
+    QString name;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    QString value;  // read the way Microsoft's parser reads it
+};
+
+std::vector<AttributeSpan> Attributes(const QString& connection) {
+    std::vector<AttributeSpan> attributes;
     qsizetype i = 0;
     const qsizetype n = connection.size();
     while (i < n) {
@@ -35,45 +45,86 @@ QString FindAttribute(const QString& connection, QStringView key) {
         if (equals < 0) {
             break;
         }
-        const QString name = connection.mid(i, equals - i).trimmed();
+        AttributeSpan attribute;
+        attribute.name = connection.mid(i, equals - i).trimmed();
+        attribute.begin = i;
+        while (attribute.begin < equals && connection[attribute.begin].isSpace()) {
+            ++attribute.begin;
+        }
         qsizetype j = equals + 1;
-        QString value;
         if (j < n && connection[j] == u'{') {
             ++j;
             while (j < n) {
                 if (connection[j] == u'}') {
                     if (j + 1 < n && connection[j + 1] == u'}') {
-                        value += u'}';
+                        attribute.value += u'}';
                         j += 2;
                         continue;
                     }
                     ++j;
                     break;
                 }
-                value += connection[j++];
+                attribute.value += connection[j++];
             }
+            attribute.end = j;
             const qsizetype semicolon = connection.indexOf(u';', j);
             j = semicolon < 0 ? n : semicolon + 1;
         } else {
             const qsizetype semicolon = connection.indexOf(u';', j);
-            const qsizetype end = semicolon < 0 ? n : semicolon;
-            value = connection.mid(j, end - j);
-            j = end + 1;
+            attribute.end = semicolon < 0 ? n : semicolon;
+            attribute.value = connection.mid(j, attribute.end - j);
+            j = attribute.end + 1;
         }
-        if (name.compare(key, Qt::CaseInsensitive) == 0) {
-            return value;
-        }
+        attributes.push_back(std::move(attribute));
         i = j;
+    }
+    return attributes;
+}
+
+// The value of `key` in a connection string, read the way Microsoft's parser does.
+QString FindAttribute(const QString& connection, QStringView key) {
+    for (const AttributeSpan& attribute : Attributes(connection)) {
+        if (attribute.name.compare(key, Qt::CaseInsensitive) == 0) {
+            return attribute.value;
+        }
     }
     return {};
 }
 
-OdbcQuoting QuotingOfDriver(const QString& driver) {
-    return driver.contains(QLatin1StringView("freetds"), Qt::CaseInsensitive) ||
-                   driver.contains(QLatin1StringView("tdsodbc"), Qt::CaseInsensitive)
-               ? OdbcQuoting::FreeTds
-               : OdbcQuoting::Microsoft;
+bool IsPasswordKey(const QString& key) {
+    return key.compare(QLatin1StringView("PWD"), Qt::CaseInsensitive) == 0 ||
+           key.compare(QLatin1StringView("Password"), Qt::CaseInsensitive) == 0;
 }
+
+[[noreturn]] void FailToCarry(const char* driver, const QString& key, const char* what) {
+    throw DatabaseError(
+        kDatabaseError,
+        FormatMessage(QStringLiteral("The %s driver cannot take a %s value that %s"),
+                      {QString::fromLatin1(driver), key, QString::fromLatin1(what)}));
+}
+
+QString Braced(const QString& value) {
+    QString doubled = value;
+    doubled.replace(u'}', QLatin1StringView("}}"));
+    return u'{' + doubled + u'}';
+}
+
+}  // namespace
+
+OdbcQuoting QuotingOfDriver(const QString& driver) {
+    const auto names = [&driver](const char* part) {
+        return driver.contains(QLatin1StringView(part), Qt::CaseInsensitive);
+    };
+    if (names("freetds") || names("tdsodbc")) {
+        return OdbcQuoting::FreeTds;
+    }
+    if (names("postgres") || names("psqlodbc")) {
+        return OdbcQuoting::PostgreSql;
+    }
+    return OdbcQuoting::Microsoft;
+}
+
+namespace {
 
 int ParsePort(const QString& text, const QString& server) {
     const std::string digits = text.trimmed().toStdString();
@@ -103,22 +154,44 @@ ServerSetting ParseServerSetting(const QString& server) {
 }
 
 QString OdbcValue(OdbcQuoting quoting, const QString& key, const QString& value) {
+    if (quoting == OdbcQuoting::PostgreSql) {
+        if (IsPasswordKey(key)) {
+            // Braced, it is read as it stands; unbraced, "+" and "%" would be decoded.
+            return Braced(value);
+        }
+        if (value.contains(u';') || value.startsWith(u'{')) {
+            FailToCarry("PostgreSQL", key, "contains \";\" or begins with \"{\"");
+        }
+        return value;
+    }
     if (!NeedsBraces(value)) {
         return value;
     }
     if (quoting == OdbcQuoting::FreeTds) {
         if (value.contains(QLatin1StringView("};"))) {
-            throw DatabaseError(
-                kDatabaseError,
-                FormatMessage(QStringLiteral("The FreeTDS driver cannot take a %s value that "
-                                             "contains \"};\""),
-                              {key}));
+            FailToCarry("FreeTDS", key, "contains \"};\"");
         }
         return u'{' + value + u'}';
     }
-    QString doubled = value;
-    doubled.replace(u'}', QLatin1StringView("}}"));
-    return u'{' + doubled + u'}';
+    return Braced(value);
+}
+
+QString WithoutPassword(QString message, const QString& connectionString, const QString& password) {
+    // An echo of the connection string, or of its password attribute, as the driver got it.
+    for (const AttributeSpan& attribute : Attributes(connectionString)) {
+        if (IsPasswordKey(attribute.name) && attribute.end > attribute.begin) {
+            const qsizetype equals = connectionString.indexOf(u'=', attribute.begin);
+            const QString written =
+                connectionString.mid(attribute.begin, attribute.end - attribute.begin);
+            message.replace(written,
+                            connectionString.mid(attribute.begin, equals + 1 - attribute.begin) +
+                                QStringLiteral("********"));
+        }
+    }
+    if (password.size() >= 4) {
+        message.replace(password, QStringLiteral("********"));
+    }
+    return message;
 }
 
 QString OdbcConnectionString(const QString& given, const QString& user, const QString& password) {

@@ -20,18 +20,30 @@ struct ServerSetting {
 
 ServerSetting ParseServerSetting(const QString& server);
 
-// How a driver reads a braced attribute value. Microsoft's drivers (and psqlodbc) end it at a
-// single "}" and read "}}" as one "}"; FreeTDS ends it at the first "};" and keeps "}}" as is.
-enum class OdbcQuoting { Microsoft, FreeTds };
+// How a driver reads an attribute value. Microsoft's drivers end a braced value at a single "}"
+// and read "}}" as one "}". FreeTDS ends it at the first "};" and keeps "}}" as is. psqlODBC
+// keeps the braces of every value but the password as part of the value (a UID cannot be
+// braced), and reads an unbraced password as a form value ("+" a blank, "%41" an "A"), a braced
+// one as Microsoft's drivers do.
+enum class OdbcQuoting { Microsoft, FreeTds, PostgreSql };
+
+// The quoting of the driver a Driver attribute names (a name or a library path).
+OdbcQuoting QuotingOfDriver(const QString& driver);
 
 // `value` as it may follow "KEY=" in a connection string, braced when it could otherwise end the
-// attribute early or be misread. Fails when FreeTDS cannot carry it (it holds "};"); the message
-// names `key`, never the value.
+// attribute early or be misread. Fails when the driver cannot carry it (FreeTDS: a value holding
+// "};"; psqlODBC: a value other than the password holding ";" or beginning with "{"); the
+// message names `key`, never the value.
 QString OdbcValue(OdbcQuoting quoting, const QString& key, const QString& value);
 
 // An "odbc:" connection string with the settings' user and password appended as UID and PWD when
 // they are not empty, quoted for the driver the string names.
 QString OdbcConnectionString(const QString& given, const QString& user, const QString& password);
+
+// A driver's message fit to be shown: wherever it echoes the password attribute of
+// `connectionString`, the value reads "********"; elsewhere the password's own text is replaced
+// only when it is at least four characters long, since a shorter one is part of too many words.
+QString WithoutPassword(QString message, const QString& connectionString, const QString& password);
 
 // The drivers tried for a SQL Server instance, first installed first.
 const QStringList& SqlServerDrivers();

@@ -206,14 +206,6 @@ class OdbcCursor : public Cursor {
     std::vector<ColumnClass> classes_;
 };
 
-// Takes `secret` out of a message before it is shown anywhere.
-QString Redacted(QString message, const QString& secret) {
-    if (!secret.isEmpty()) {
-        message.replace(secret, QStringLiteral("********"));
-    }
-    return message;
-}
-
 }  // namespace
 
 OdbcEngine::OdbcEngine(const QString& connectionString, Selection selection,
@@ -232,7 +224,7 @@ OdbcEngine::OdbcEngine(const QString& connectionString, Selection selection,
         if (message.isEmpty()) {
             message = QStringLiteral("The ODBC driver refused the connection without a message");
         }
-        throw DatabaseError(kProviderError, Redacted(message, password));
+        throw DatabaseError(kProviderError, WithoutPassword(message, connectionString, password));
     }
     connected_ = true;
     if (selection == Selection::WhenSqlServer) {

@@ -49,9 +49,80 @@ TEST(ConnectionStringTest, ValuesAreQuotedPerDriver) {
         {OdbcQuoting::FreeTds, "a}b", "{a}b}"},
         {OdbcQuoting::FreeTds, "ab}", "{ab}}"},
         {OdbcQuoting::FreeTds, "{x", "{{x}"},
+        // psqlODBC decodes an unbraced password: it is always braced.
+        {OdbcQuoting::PostgreSql, "sa", "{sa}"},
+        {OdbcQuoting::PostgreSql, "p+q%41", "{p+q%41}"},
+        {OdbcQuoting::PostgreSql, "a};b", "{a}};b}"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OdbcValue(c.quoting, "PWD", c.value), c.quoted) << c.value.toStdString();
+    }
+    // Its UID is read as it stands, braces and all: never braced.
+    for (const QString user : {"qz", "a}b", " lead", "a=b", "Kullanıcı"}) {
+        EXPECT_EQ(OdbcValue(OdbcQuoting::PostgreSql, "UID", user), user) << user.toStdString();
+    }
+}
+
+TEST(ConnectionStringTest, TheDriverAttributeNamesTheQuoting) {
+    struct Case {
+        QString driver;
+        OdbcQuoting quoting;
+    };
+    const std::vector<Case> cases = {
+        {"ODBC Driver 18 for SQL Server", OdbcQuoting::Microsoft},
+        {"SQL Server", OdbcQuoting::Microsoft},
+        {"FreeTDS", OdbcQuoting::FreeTds},
+        {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", OdbcQuoting::FreeTds},
+        {"PostgreSQL Unicode", OdbcQuoting::PostgreSql},
+        {"postgresql ansi", OdbcQuoting::PostgreSql},
+        {"/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so", OdbcQuoting::PostgreSql},
+        {"SQLite3", OdbcQuoting::Microsoft},
+        {"", OdbcQuoting::Microsoft},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QuotingOfDriver(c.driver), c.quoting) << c.driver.toStdString();
+    }
+    EXPECT_EQ(OdbcConnectionString("Driver={PostgreSQL Unicode};Database=X", "qz}u", "p+q"),
+              "Driver={PostgreSQL Unicode};Database=X;UID=qz}u;PWD={p+q};");
+}
+
+TEST(ConnectionStringTest, ThePostgreSqlDriverRefusesAUserItWouldMisread) {
+    for (const QString user : {"qz;user", "{qz}", "{"}) {
+        try {
+            OdbcConnectionString("Driver={PostgreSQL Unicode}", user, "pw");
+            ADD_FAILURE() << "accepted " << user.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("The PostgreSQL driver cannot take a UID value "
+                                                  "that contains \";\" or begins with \"{\""));
+        }
+    }
+}
+
+TEST(ConnectionStringTest, MessagesLoseThePasswordWhereItIsEchoedOrLongEnough) {
+    struct Case {
+        QString message;
+        QString connection;
+        QString password;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        // A short password is left in words that happen to contain it.
+        {"database \"x\" does not exist", "Driver=d;UID=u;PWD=x;", "x",
+         "database \"x\" does not exist"},
+        {"password authentication failed for user \"qz\"", "PWD=qz", "qz",
+         "password authentication failed for user \"qz\""},
+        // From four characters on it goes wherever it stands.
+        {"failed for gizli and gizli", "PWD=gizli", "gizli", "failed for ******** and ********"},
+        // An echo of the connection string loses the value whatever its length, braced or not.
+        {"bad string: Driver=d;UID=u;PWD=x;Port=1", "Driver=d;UID=u;PWD=x;Port=1", "x",
+         "bad string: Driver=d;UID=u;PWD=********;Port=1"},
+        {"bad: PWD={a;b}}c};", "Server=s;PWD={a;b}}c};", "a;b}c", "bad: PWD=********;"},
+        {"echo Password=ab", "Driver=d;Password=ab", "", "echo Password=********"},
+        {"nothing here", "Driver=d;UID=u;PWD=abcd", "abcd", "nothing here"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WithoutPassword(c.message, c.connection, c.password), c.shown)
+            << c.message.toStdString();
     }
 }
 
