@@ -154,6 +154,10 @@ ServerSetting ParseServerSetting(const QString& server) {
 }
 
 QString OdbcValue(OdbcQuoting quoting, const QString& key, const QString& value) {
+    // Drivers read the connection string as a C string: the rest of it would be lost.
+    if (value.contains(QChar(u'\0'))) {
+        FailToCarry("ODBC", key, "contains a NUL character");
+    }
     if (quoting == OdbcQuoting::PostgreSql) {
         if (IsPasswordKey(key)) {
             // Braced, it is read as it stands; unbraced, "+" and "%" would be decoded.

@@ -31,9 +31,9 @@ enum class OdbcQuoting { Microsoft, FreeTds, PostgreSql };
 OdbcQuoting QuotingOfDriver(const QString& driver);
 
 // `value` as it may follow "KEY=" in a connection string, braced when it could otherwise end the
-// attribute early or be misread. Fails when the driver cannot carry it (FreeTDS: a value holding
-// "};"; psqlODBC: a value other than the password holding ";" or beginning with "{"); the
-// message names `key`, never the value.
+// attribute early or be misread. Fails when the driver cannot carry it (any driver: a value
+// holding a NUL; FreeTDS: a value holding "};"; psqlODBC: a value other than the password
+// holding ";" or beginning with "{"); the message names `key`, never the value.
 QString OdbcValue(OdbcQuoting quoting, const QString& key, const QString& value);
 
 // An "odbc:" connection string with the settings' user and password appended as UID and PWD when

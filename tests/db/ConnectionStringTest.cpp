@@ -86,6 +86,21 @@ TEST(ConnectionStringTest, TheDriverAttributeNamesTheQuoting) {
               "Driver={PostgreSQL Unicode};Database=X;UID=qz}u;PWD={p+q};");
 }
 
+TEST(ConnectionStringTest, NoDriverIsHandedAValueWithANul) {
+    // No driver reads past a NUL: what followed it would be lost.
+    for (const OdbcQuoting quoting :
+         {OdbcQuoting::Microsoft, OdbcQuoting::FreeTds, OdbcQuoting::PostgreSql}) {
+        try {
+            OdbcValue(quoting, "UID", QStringLiteral("sa") + QChar(u'\0') + QStringLiteral("x"));
+            ADD_FAILURE() << "a NUL went to the driver";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("The ODBC driver cannot take a UID value that contains a NUL "
+                                     "character"));
+        }
+    }
+}
+
 TEST(ConnectionStringTest, ThePostgreSqlDriverRefusesAUserItWouldMisread) {
     for (const QString user : {"qz;user", "{qz}", "{"}) {
         try {
