@@ -202,7 +202,12 @@ bool IniFile::readBool(QStringView section, QStringView key, bool fallback) cons
     return readInteger(section, key, fallback ? 1 : 0) != 0;
 }
 
-QByteArray IniFile::newLineEnd() const {
+QByteArray IniFile::newLineEnd(qsizetype at) const {
+    // The line end of the line before, so that an empty new line after a lone CR never joins it
+    // into one CR LF; else the first of the file.
+    if (at > 0 && !lines_[at - 1].lineEnd.isEmpty()) {
+        return lines_[at - 1].lineEnd;
+    }
     for (const Line& line : lines_) {
         if (!line.lineEnd.isEmpty()) {
             return line.lineEnd;
@@ -212,7 +217,7 @@ QByteArray IniFile::newLineEnd() const {
 }
 
 void IniFile::insertLine(qsizetype at, QString text) {
-    const QByteArray lineEnd = newLineEnd();
+    const QByteArray lineEnd = newLineEnd(at);
     if (at > 0 && lines_[at - 1].lineEnd.isEmpty()) {
         lines_[at - 1].lineEnd = lineEnd;
     }

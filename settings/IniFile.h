@@ -63,7 +63,8 @@ class IniFile {
     qsizetype findKey(QStringView section, QStringView key) const;
     qsizetype findSection(QStringView section) const;
     void insertLine(qsizetype at, QString text);
-    QByteArray newLineEnd() const;
+    // The line end for a line inserted at `at`.
+    QByteArray newLineEnd(qsizetype at) const;
 
     QList<Line> lines_;
     TextEncoding encoding_ = TextEncoding::Windows1254;
