@@ -13,6 +13,7 @@ packages=(
     libasio-dev unixodbc unixodbc-dev tdsodbc odbc-postgresql libsqliteodbc
     libsqlite3-dev sqlite3 zlib1g-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format-14
+    clang libclang-rt-14-dev
     postgresql locales
     xvfb xauth fonts-dejavu-core
 )
