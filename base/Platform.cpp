@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <system_error>
 
@@ -86,13 +87,10 @@ int ListenBacklog() {
     return SOMAXCONN;
 }
 
-bool LimitSocketWaits(NativeSocket socket, int milliseconds) {
+bool LimitSocketReads(NativeSocket socket, int milliseconds) {
     const DWORD limit = static_cast<DWORD>(milliseconds);
-    const char* value = reinterpret_cast<const char*>(&limit);
-    return ::setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_RCVTIMEO, value,
-                        sizeof limit) == 0 &&
-           ::setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_SNDTIMEO, value,
-                        sizeof limit) == 0;
+    return ::setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_RCVTIMEO,
+                        reinterpret_cast<const char*>(&limit), sizeof limit) == 0;
 }
 
 SocketIo ReceiveSome(NativeSocket socket, char* buffer, std::size_t size) {
@@ -106,9 +104,31 @@ SocketIo ReceiveSome(NativeSocket socket, char* buffer, std::size_t size) {
     return io;
 }
 
-SocketIo SendAll(NativeSocket socket, std::string_view first, std::string_view second) {
+namespace {
+
+// Switches a socket to non-blocking sends for as long as it lives, and back.
+class NonBlocking {
+  public:
+    explicit NonBlocking(SOCKET socket) : socket_(socket) { set(1); }
+    ~NonBlocking() { set(0); }
+    NonBlocking(const NonBlocking&) = delete;
+    NonBlocking& operator=(const NonBlocking&) = delete;
+
+  private:
+    // The macro's value does not fit the call's signed parameter; it is meant bit for bit.
+    void set(u_long on) { ::ioctlsocket(socket_, static_cast<long>(FIONBIO), &on); }
+    SOCKET socket_;
+};
+
+}  // namespace
+
+SocketIo SendAll(NativeSocket socket, std::string_view first, std::string_view second,
+                 int noProgressMilliseconds) {
+    const auto s = static_cast<SOCKET>(socket);
+    const NonBlocking nonBlocking(s);
     TwoParts rest{{first, second}};
     std::size_t sent = 0;
+    ULONGLONG lastProgress = ::GetTickCount64();
     while (!rest.empty()) {
         WSABUF buffers[2];
         DWORD count = 0;
@@ -121,12 +141,25 @@ SocketIo SendAll(NativeSocket socket, std::string_view first, std::string_view s
             }
         }
         DWORD done = 0;
-        if (::WSASend(static_cast<SOCKET>(socket), buffers, count, &done, 0, nullptr, nullptr) ==
-            SOCKET_ERROR) {
+        if (::WSASend(s, buffers, count, &done, 0, nullptr, nullptr) != SOCKET_ERROR) {
+            sent += done;
+            rest.consume(done);
+            lastProgress = ::GetTickCount64();
+            continue;
+        }
+        if (::WSAGetLastError() != WSAEWOULDBLOCK) {
             return SocketFailure(sent);
         }
-        sent += done;
-        rest.consume(done);
+        const ULONGLONG waited = ::GetTickCount64() - lastProgress;
+        if (waited >= static_cast<ULONGLONG>(noProgressMilliseconds)) {
+            return Failure(SocketIo::Status::TimedOut, 0, sent);
+        }
+        // In short steps: a socket shut down meanwhile (Stop) fails the next send at once.
+        WSAPOLLFD fd{};
+        fd.fd = s;
+        fd.events = POLLWRNORM;
+        const ULONGLONG left = static_cast<ULONGLONG>(noProgressMilliseconds) - waited;
+        ::WSAPoll(&fd, 1, static_cast<INT>(std::min<ULONGLONG>(left, 250)));
     }
     SocketIo io;
     io.bytes = sent;
@@ -213,6 +246,10 @@ void TuneMemoryAllocator() {
     // The Windows heap keeps freed blocks of this size by itself.
 }
 
+void ReturnFreedMemory() {
+    // The Windows heap returns large freed blocks to the system by itself.
+}
+
 #else
 
 namespace {
@@ -255,12 +292,11 @@ int ListenBacklog() {
     return INT_MAX;
 }
 
-bool LimitSocketWaits(NativeSocket socket, int milliseconds) {
+bool LimitSocketReads(NativeSocket socket, int milliseconds) {
     timeval limit{};
     limit.tv_sec = milliseconds / 1000;
     limit.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
-    return ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0 &&
-           ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0;
+    return ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0;
 }
 
 SocketIo ReceiveSome(NativeSocket socket, char* buffer, std::size_t size) {
@@ -277,7 +313,30 @@ SocketIo ReceiveSome(NativeSocket socket, char* buffer, std::size_t size) {
     }
 }
 
-SocketIo SendAll(NativeSocket socket, std::string_view first, std::string_view second) {
+namespace {
+
+// Waits until the socket takes more bytes (or is broken or shut down); false when it did not
+// within `milliseconds`.
+bool WaitWritable(NativeSocket socket, int milliseconds) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        pollfd fd{};
+        fd.fd = socket;
+        fd.events = POLLOUT;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const int rc = ::poll(&fd, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (rc >= 0 || errno != EINTR) {
+            return rc > 0;
+        }
+    }
+}
+
+}  // namespace
+
+SocketIo SendAll(NativeSocket socket, std::string_view first, std::string_view second,
+                 int noProgressMilliseconds) {
     TwoParts rest{{first, second}};
     std::size_t sent = 0;
     while (!rest.empty()) {
@@ -293,17 +352,23 @@ SocketIo SendAll(NativeSocket socket, std::string_view first, std::string_view s
         msghdr message{};
         message.msg_iov = vectors;
         message.msg_iovlen = static_cast<decltype(message.msg_iovlen)>(count);
-        // With the time limit set, a send that has got some bytes out returns with them, so
-        // every pass of the loop has made progress or ends it.
-        const ssize_t n = ::sendmsg(socket, &message, kSendFlags);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        // Never blocking here: what did not fit waits below, so that the time limit counts from
+        // the last byte that went out.
+        const ssize_t n = ::sendmsg(socket, &message, kSendFlags | MSG_DONTWAIT);
+        if (n >= 0) {
+            sent += static_cast<std::size_t>(n);
+            rest.consume(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
             return SocketFailure(errno, sent);
         }
-        sent += static_cast<std::size_t>(n);
-        rest.consume(static_cast<std::size_t>(n));
+        if (!WaitWritable(socket, noProgressMilliseconds)) {
+            return Failure(SocketIo::Status::TimedOut, 0, sent);
+        }
     }
     SocketIo io;
     io.bytes = sent;
@@ -413,8 +478,14 @@ void TuneMemoryAllocator() {
 #ifdef __GLIBC__
     // Replies up to 16 MiB come from the heap rather than from fresh mappings, and up to 32 MiB of
     // freed heap stays for the next request; larger replies are mapped and returned at once.
-    ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedAllocationSize));
     ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
+}
+
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+    ::malloc_trim(0);
 #endif
 }
 

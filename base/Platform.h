@@ -43,15 +43,16 @@ struct SocketIo {
     std::size_t bytes = 0;
     std::string error;
 };
-// Gives every later blocking read and send on `socket` a time limit: a read that receives
-// nothing, or a send that gets not one byte more out, for `milliseconds` ends with TimedOut.
-// False when the system refused the limit.
-bool LimitSocketWaits(NativeSocket socket, int milliseconds);
+// Gives every later read on `socket` a time limit: a read that receives nothing for
+// `milliseconds` ends with TimedOut. False when the system refused the limit.
+bool LimitSocketReads(NativeSocket socket, int milliseconds);
 // Reads what has arrived, at most `size` bytes, blocking until something has.
 SocketIo ReceiveSome(NativeSocket socket, char* buffer, std::size_t size);
-// Sends both texts, one after the other, in as few packets as the system likes; `bytes` counts
-// what went out when it stopped early.
-SocketIo SendAll(NativeSocket socket, std::string_view first, std::string_view second = {});
+// Sends both texts, one after the other, in as few packets as the system likes; ends with
+// TimedOut when not one byte more could go out for `noProgressMilliseconds` (the peer reads
+// nothing). `bytes` counts what went out when it stopped early.
+SocketIo SendAll(NativeSocket socket, std::string_view first, std::string_view second,
+                 int noProgressMilliseconds);
 // Bytes that have arrived and wait to be read.
 std::size_t PendingBytes(NativeSocket socket);
 // Lets a listener bind its port again while connections it closed linger in TIME_WAIT, without
@@ -69,6 +70,12 @@ void RaiseDescriptorLimit();
 // the system after every request (which makes the next request fault every page in again), up to
 // a bound. Called once at start-up.
 void TuneMemoryAllocator();
+// From this size on, a block comes straight from the system and goes back to it when freed (after
+// TuneMemoryAllocator on glibc; the Windows heap does so for far smaller blocks).
+inline constexpr std::size_t kMappedAllocationSize = std::size_t{16} << 20;
+// Gives the memory that the heap holds free back to the system, in every thread's heap: after a
+// reply so large that keeping what it left behind would not pay.
+void ReturnFreedMemory();
 
 // Termination requests for the headless service (SIGINT/SIGTERM, console close on Windows).
 // BlockTerminationSignals() must run before any other thread starts, so that only the waiting

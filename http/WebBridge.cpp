@@ -145,21 +145,27 @@ void CloseAfterReply(platform::NativeSocket socket, ByteReader& in) {
     }
 }
 
-void SendAll(platform::NativeSocket socket, std::string_view head, std::string_view body,
-             ConnectionFailure& failure) {
-    failure.note(platform::SendAll(socket, head, body));
-}
+// The connection being served: its socket, how long a send may make no progress at all before
+// the reply is dropped, and its first failure.
+struct Connection {
+    platform::NativeSocket socket;
+    int noProgressMilliseconds;
+    ConnectionFailure failure;
+
+    void send(std::string_view head, std::string_view body = {}) {
+        failure.note(platform::SendAll(socket, head, body, noProgressMilliseconds));
+    }
+};
 
 // Reads the connection's one request, has the handler answer it and sends the reply.
-void Serve(platform::NativeSocket socket, const WebBridge::RequestHandler& handler,
-           ConnectionFailure& failure) {
-    SocketSource source(socket, failure);
+void Serve(Connection& connection, const WebBridge::RequestHandler& handler) {
+    SocketSource source(connection.socket, connection.failure);
     ByteReader in(source);
     RequestOutcome outcome =
-        ReadRequest(in, [&](std::string_view interim) { SendAll(socket, interim, {}, failure); });
+        ReadRequest(in, [&](std::string_view interim) { connection.send(interim); });
     if (outcome.kind == RequestOutcome::Kind::Refuse) {
-        SendAll(socket, ReplyHead(outcome.status, {}, 0, std::time(nullptr)), {}, failure);
-        CloseAfterReply(socket, in);
+        connection.send(ReplyHead(outcome.status, {}, 0, std::time(nullptr)));
+        CloseAfterReply(connection.socket, in);
     } else if (outcome.kind == RequestOutcome::Kind::Request) {
         const TWebRequest& request = *outcome.request;
         TWebResponse response;
@@ -170,8 +176,8 @@ void Serve(platform::NativeSocket socket, const WebBridge::RequestHandler& handl
         const std::string head = ReplyHead(response.StatusCode(), response.ContentType(),
                                            response.content().size(), std::time(nullptr));
         const bool withBody = request.method() != "HEAD";
-        SendAll(socket, head, withBody ? std::string_view(response.content()) : "", failure);
-        CloseAfterReply(socket, in);
+        connection.send(head, withBody ? std::string_view(response.content()) : "");
+        CloseAfterReply(connection.socket, in);
     }
 }
 
@@ -422,12 +428,14 @@ void WebBridge::workerLoop(Worker& worker) {
 }
 
 void WebBridge::serveConnection(Worker& worker) {
-    ConnectionFailure failure;
     // Only this thread closes the socket; Stop only shuts it down, under the mutex.
     const platform::NativeSocket socket = worker.socket;
+    const int noProgress = static_cast<int>(limits_.noProgress.count());
+    Connection connection{socket, noProgress, {}};
+    ConnectionFailure& failure = connection.failure;
     try {
-        if (platform::LimitSocketWaits(socket, static_cast<int>(limits_.noProgress.count()))) {
-            Serve(socket, handler_, failure);
+        if (platform::LimitSocketReads(socket, noProgress)) {
+            Serve(connection, handler_);
         } else {
             failure.note(QStringLiteral("the connection's time limit could not be set"));
         }

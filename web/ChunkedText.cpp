@@ -1,5 +1,6 @@
 #include "web/ChunkedText.h"
 
+#include "base/Platform.h"
 #include "web/Base64Text.h"
 
 #include <algorithm>
@@ -7,9 +8,16 @@
 namespace qz {
 namespace {
 
-// Small documents stay in one small piece; large ones settle at the largest size.
+// Small documents stay in one small piece; larger ones settle at the largest size, which the heap
+// keeps for the next document. A document that grows beyond kLargeDocument goes on in pieces
+// that come from the system and go back to it as soon as they are written out, and what it left
+// in the heap goes back once it is joined: while a listing of every card is joined its pieces are
+// given back as the joined text grows, so that the two are never held whole at once, and it
+// leaves nothing behind (each connection thread has a heap of its own, and many of them could
+// each keep tens of MiB).
 constexpr std::size_t kFirstChunk = 4 * 1024;
 constexpr std::size_t kLargestChunk = 1024 * 1024;
+constexpr std::size_t kLargeDocument = 4 * 1024 * 1024;
 // Raw bytes encoded per step of the join, through a buffer that stays in the first-level cache.
 constexpr std::size_t kEncodeStep = 3 * 1024;
 
@@ -26,8 +34,10 @@ void ChunkedText::closeRun() {
 
 void ChunkedText::startChunk(std::size_t atLeast) {
     closeRun();
-    const std::size_t next =
-        chunks_.empty() ? kFirstChunk : std::min(chunks_.back().capacity * 2, kLargestChunk);
+    const std::size_t next = chunks_.empty() ? kFirstChunk
+                             : size_ >= kLargeDocument
+                                 ? platform::kMappedAllocationSize
+                                 : std::min(chunks_.back().capacity * 2, kLargestChunk);
     Chunk chunk;
     chunk.capacity = std::max(next, atLeast);
     chunk.data = std::make_unique_for_overwrite<char[]>(chunk.capacity);
@@ -107,7 +117,12 @@ std::string ChunkedText::take() {
     std::string text;
     text.reserve(length);
     char encoded[Base64Length(kEncodeStep)];
+    std::size_t held = 0;  // the first chunk not given back yet
     for (const Segment& segment : segments_) {
+        // Segments lie in the chunks in order: the chunks before this segment's are written out.
+        while (held < chunks_.size() && !chunks_[held].holds(segment.data)) {
+            chunks_[held++].data.reset();
+        }
         if (!segment.base64) {
             text.append(segment.data, segment.length);
             continue;
@@ -122,6 +137,9 @@ std::string ChunkedText::take() {
     }
     chunks_.clear();
     segments_.clear();
+    if (length >= kLargeDocument) {
+        platform::ReturnFreedMemory();
+    }
     size_ = 0;
     cursor_ = limit_ = runStart_ = nullptr;
     runPosition_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ class ChunkedText {
     struct Chunk {
         std::unique_ptr<char[]> data;
         std::size_t capacity = 0;
+        bool holds(const char* p) const {
+            return !std::less<const char*>{}(p, data.get()) &&
+                   std::less<const char*>{}(p, data.get() + capacity);
+        }
     };
     // A stretch of held bytes within one chunk, written as it stands or as Base64.
     struct Segment {
