@@ -5,14 +5,16 @@
 #   QZ_WITH_BENCH_TOOLS=1 ./tools/setup.sh    # once: installs nginx, wrk, python3
 #   bench/http_bench.sh [build-folder] [seconds-per-run]
 #
-# Prints, per connection count: requests/s, p50 and p99 latency of both, and ours/nginx.
+# Prints the machine's load, then per connection count: requests/s, p50 and p99 latency of both,
+# ours/nginx, and the listen-queue overflows (nstat TcpExtListenOverflows, counted for the whole
+# machine) during each one's run; the counter before and after everything.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
 seconds="${2:-5}"
 server="$build/bin/qzwebserver"
-for tool in nginx wrk python3 sqlite3 curl; do
+for tool in nginx wrk python3 sqlite3 curl nstat; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (QZ_WITH_BENCH_TOOLS=1 ./tools/setup.sh)"; exit 1; }
 done
 
@@ -82,14 +84,27 @@ ms() {  # wrk latency text (us/ms/s) -> milliseconds
     awk -v t="$1" 'BEGIN { v=t+0; if (t ~ /us$/) v/=1000; else if (t ~ /[0-9]s$/ && t !~ /ms$/) v*=1000; printf "%.2f", v }'
 }
 
-printf '%-6s %12s %9s %9s %12s %9s %9s %7s\n' conns ours_rps p50_ms p99_ms nginx_rps p50_ms p99_ms ratio
+overflows() {  # the machine's listen-queue overflows so far
+    nstat -az TcpExtListenOverflows | awk '/TcpExtListenOverflows/ {print $2}'
+}
+
+echo "load: $(uptime)"
+start_overflows="$(overflows)"
+echo "TcpExtListenOverflows before: $start_overflows"
+printf '%-6s %12s %9s %9s %5s %12s %9s %9s %5s %7s\n' conns ours_rps p50_ms p99_ms ovf \
+    nginx_rps p50_ms p99_ms ovf ratio
 for c in 1 16 64 256; do
+    before="$(overflows)"
     read -r o_rps o_50 o_99 < <(run_wrk "$ours_port" "$c")
+    middle="$(overflows)"
     read -r n_rps n_50 n_99 < <(run_wrk "$nginx_port" "$c")
+    after="$(overflows)"
     ratio="$(awk -v a="$o_rps" -v b="$n_rps" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
-    printf '%-6s %12s %9s %9s %12s %9s %9s %7s\n' "$c" "$o_rps" "$(ms "$o_50")" "$(ms "$o_99")" \
-        "$n_rps" "$(ms "$n_50")" "$(ms "$n_99")" "$ratio"
+    printf '%-6s %12s %9s %9s %5s %12s %9s %9s %5s %7s\n' "$c" "$o_rps" "$(ms "$o_50")" \
+        "$(ms "$o_99")" "$((middle - before))" "$n_rps" "$(ms "$n_50")" "$(ms "$n_99")" \
+        "$((after - middle))" "$ratio"
 done
+echo "TcpExtListenOverflows after: $(overflows) ($(( $(overflows) - start_overflows )) in all)"
 
 rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 sleep 1

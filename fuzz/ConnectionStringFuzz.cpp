@@ -27,61 +27,13 @@ QString AsDriversSeeIt(const QString& text) {
     return nul < 0 ? text : text.first(nul);
 }
 
-// Microsoft's rules: "KEY=value;" pairs, blanks around the key dropped; a value in braces runs to
-// the first "}" that is not doubled, "}}" reading as "}", and only blanks may follow it.
-std::optional<Attributes> ReadMicrosoft(const QString& text) {
-    Attributes out;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        if (text[i] == u';') {
-            ++i;
-            continue;
-        }
-        const qsizetype equals = text.indexOf(u'=', i);
-        if (equals < 0) {
-            return text.sliced(i).trimmed().isEmpty() ? std::optional(out) : std::nullopt;
-        }
-        const QString key = text.sliced(i, equals - i).trimmed();
-        QString value;
-        qsizetype j = equals + 1;
-        if (j < n && text[j] == u'{') {
-            ++j;
-            for (;;) {
-                if (j >= n) {
-                    return std::nullopt;
-                }
-                if (text[j] == u'}') {
-                    if (j + 1 < n && text[j + 1] == u'}') {
-                        value += u'}';
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                value += text[j++];
-            }
-            while (j < n && text[j] == u' ') {
-                ++j;
-            }
-            if (j < n && text[j] != u';') {
-                return std::nullopt;
-            }
-        } else {
-            const qsizetype semicolon = text.indexOf(u';', j);
-            const qsizetype end = semicolon < 0 ? n : semicolon;
-            value = text.sliced(j, end - j);
-            j = end;
-        }
-        out.emplace_back(key, value);
-        i = j;
-    }
-    return out;
-}
+// A braced value from text[at] (the "{"): the value and where the text goes on, or nothing when
+// the braces do not close as the driver wants.
+using BracedReader = std::optional<std::pair<QString, qsizetype>> (*)(const QString&, qsizetype);
 
-// FreeTDS: a value in braces runs to the first "};" (or a "}" that ends the text), kept as it is.
-std::optional<Attributes> ReadFreeTds(const QString& text) {
+// "KEY=value;" pairs (empty ones skipped), blanks around the key dropped; an unbraced value runs
+// to the next ";", a braced one as `braced` reads it.
+std::optional<Attributes> ReadPairs(const QString& text, BracedReader braced) {
     Attributes out;
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -95,28 +47,64 @@ std::optional<Attributes> ReadFreeTds(const QString& text) {
             return std::nullopt;
         }
         const QString key = text.sliced(i, equals - i).trimmed();
-        qsizetype j = equals + 1;
-        QString value;
+        const qsizetype j = equals + 1;
         if (j < n && text[j] == u'{') {
-            qsizetype close = text.indexOf(QStringLiteral("};"), j + 1);
-            if (close < 0) {
-                if (!text.endsWith(u'}') || n - 1 <= j) {
-                    return std::nullopt;
-                }
-                close = n - 1;
+            const auto value = braced(text, j);
+            if (!value) {
+                return std::nullopt;
             }
-            value = text.sliced(j + 1, close - j - 1);
-            j = close + 1;
+            out.emplace_back(key, value->first);
+            i = value->second;
         } else {
             const qsizetype semicolon = text.indexOf(u';', j);
             const qsizetype end = semicolon < 0 ? n : semicolon;
-            value = text.sliced(j, end - j);
-            j = end;
+            out.emplace_back(key, text.sliced(j, end - j));
+            i = end;
         }
-        out.emplace_back(key, value);
-        i = j;
     }
     return out;
+}
+
+// Microsoft's rules: a value in braces runs to the first "}" that is not doubled, "}}" reading as
+// "}", and only blanks may follow it.
+std::optional<std::pair<QString, qsizetype>> MicrosoftBraced(const QString& text, qsizetype at) {
+    QString value;
+    qsizetype j = at + 1;
+    const qsizetype n = text.size();
+    for (;;) {
+        if (j >= n) {
+            return std::nullopt;
+        }
+        if (text[j] == u'}') {
+            if (j + 1 < n && text[j + 1] == u'}') {
+                value += u'}';
+                j += 2;
+                continue;
+            }
+            ++j;
+            break;
+        }
+        value += text[j++];
+    }
+    while (j < n && text[j] == u' ') {
+        ++j;
+    }
+    if (j < n && text[j] != u';') {
+        return std::nullopt;
+    }
+    return std::pair(value, j);
+}
+
+// FreeTDS: a value in braces runs to the first "};" (or a "}" that ends the text), kept as it is.
+std::optional<std::pair<QString, qsizetype>> FreeTdsBraced(const QString& text, qsizetype at) {
+    qsizetype close = text.indexOf(QStringLiteral("};"), at + 1);
+    if (close < 0) {
+        if (!text.endsWith(u'}') || text.size() - 1 <= at) {
+            return std::nullopt;
+        }
+        close = text.size() - 1;
+    }
+    return std::pair(text.sliced(at + 1, close - at - 1), close + 1);
 }
 
 // psqlODBC: pairs between ";" (empty ones skipped), the key as it stands; a value that begins
@@ -206,9 +194,9 @@ std::optional<Attributes> Read(Reader reader, const QString& text) {
     const QString seen = AsDriversSeeIt(text);
     switch (reader) {
         case Reader::Microsoft:
-            return ReadMicrosoft(seen);
+            return ReadPairs(seen, MicrosoftBraced);
         case Reader::FreeTds:
-            return ReadFreeTds(seen);
+            return ReadPairs(seen, FreeTdsBraced);
         case Reader::PostgreSql:
             return ReadPostgreSql(seen);
     }
