@@ -16,7 +16,7 @@ ServerControl::ServerControl(LiveSettings& settings, LogSink& log, QString setti
       placement_(std::move(placement)),
       FBridge(
           [this](const TWebRequest& request, TWebResponse& response) {
-              WebRequestHandler()->HandleRequest(*this, request, response);
+              return WebRequestHandler()->HandleRequest(*this, request, response);
           },
           [this](const QString& message) { log_.AppendLogLine(message); }) {
     database_.ADOConnection1.setOnConnectComplete([this] { onConnectComplete(); });
