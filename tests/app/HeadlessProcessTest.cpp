@@ -2,6 +2,7 @@
 // of a failed Start on standard error with a non-zero exit, SIGTERM/SIGINT ending it with 0.
 
 #include "support/CannedHttpServer.h"
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "support/HeadlessService.h"
 #include "support/RawHttpClient.h"
@@ -110,6 +111,32 @@ INSTANTIATE_TEST_SUITE_P(
                         "Could not bind socket. Address and port are already in use.\n"},
         FailedStartCase{"NoCompany", "free", "NONE", "Cannot open database \"QZ_NONE\""}),
     [](const auto& test) { return std::string(test.param.name); });
+
+#if defined(QZ_HAVE_FILE_SIZE_LIMIT)
+// A settings file that cannot be written fails only the last step of Start: the service says so
+// and serves on, so a service manager does not restart it over and over.
+TEST_F(HeadlessProcessTest, SettingsThatCannotBeWrittenAtStartAreReportedAndServingGoesOn) {
+    const std::uint16_t port = test::FreePort();
+    writeSettings(QString::number(port));
+    const QString before = settingsText();
+    {
+        // The service keeps the limit: no settings file fits into it.
+        test::FileSizeLimit limit(16);
+        start();
+    }
+    ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
+    EXPECT_EQ(test::Exchange(port, "GET /topla?a=1&b=2 HTTP/1.0\r\n\r\n").body(), "3");
+
+    ASSERT_TRUE(service_.stop());
+    EXPECT_EQ(process_.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(process_.readAllStandardError()),
+              QStringLiteral("Unable to write to .\\Velkor.INI\n"));
+    EXPECT_EQ(QString::fromUtf8(process_.readAllStandardOutput()),
+              QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\nSQL Servis Durdu.\n"
+                             "Web Servis Durdu.\n"));
+    EXPECT_EQ(settingsText(), before);
+}
+#endif
 
 TEST_F(HeadlessProcessTest, TheLookupRunsFirstAndItsAddressBecomesTheHost) {
     test::CannedHttpServer site(

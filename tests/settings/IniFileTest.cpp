@@ -1,7 +1,6 @@
 #include "settings/IniFile.h"
 
-#include "FileSizeLimit.h"
-
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -332,7 +331,7 @@ TEST_F(IniFileOnDisk, DiskFullLeavesTheOldFileWhole) {
         ASSERT_TRUE(ini);
         ini->writeString(u"S", u"k", QString(size, u'x'));
         {
-            settingstest::FileSizeLimit limit(1024);
+            test::FileSizeLimit limit(1024);
             EXPECT_THROW(ini->save(path("a.ini"), "shown"), Exception);
         }
         EXPECT_EQ(ReadFile(path("a.ini")), before);

@@ -1,8 +1,7 @@
 #include "settings/SettingsFile.h"
 
-#include "FileSizeLimit.h"
-
 #include "base/Exception.h"
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -265,7 +264,7 @@ TEST_F(SettingsFileTest, FullDiskWritesNoneOfTheKeys) {
     WriteFile(path(), before);
     WebServiceSettings v{u"new"_s, 1, 2, QString(8000, u'h'), u"81"_s, true, true, true};
     {
-        settingstest::FileSizeLimit limit(512);
+        test::FileSizeLimit limit(512);
         EXPECT_THROW(WriteINI(path(), v), Exception);
     }
     EXPECT_EQ(ReadFile(path()), before);
