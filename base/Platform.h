@@ -44,6 +44,11 @@ void BlockTerminationSignals();
 // Blocks until a termination request arrives; returns its name ("SIGTERM", ...).
 std::string WaitForTerminationSignal();
 
+// Gives the open file `descriptor` the owner and group of the file at `fromPath` (a native path,
+// symbolic links followed), changing only what differs. False when the account may not do that;
+// true when there is nothing to change, no file at `fromPath`, or (Windows) no such owners.
+bool CopyOwnerAndGroup(const char* fromPath, int descriptor);
+
 // UTC broken-down time of `t`.
 std::tm UtcTime(std::time_t t);
 
