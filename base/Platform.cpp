@@ -17,6 +17,7 @@
 #endif
 
 #include <cerrno>
+#include <clocale>
 
 namespace qz::platform {
 
@@ -91,6 +92,12 @@ std::tm UtcTime(std::time_t t) {
 
 void TuneMemoryAllocator() {
     // The Windows heap keeps freed blocks of this size by itself.
+}
+
+void UseNeutralCLocale() {
+    // The C runtime starts in "C" and the application object leaves it there; this keeps it so
+    // whatever a library did before.
+    std::setlocale(LC_ALL, "C");
 }
 
 #else
@@ -181,6 +188,13 @@ void TuneMemoryAllocator() {
     ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
 #endif
+}
+
+void UseNeutralCLocale() {
+    std::setlocale(LC_ALL, "C");
+    // UTF-8 multibyte conversions for the libraries that make them, with the case rules of "C";
+    // where the C library lacks it, plain "C" stays.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 #endif

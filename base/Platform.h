@@ -44,6 +44,15 @@ void BlockTerminationSignals();
 // Blocks until a termination request arrives; returns its name ("SIGTERM", ...).
 std::string WaitForTerminationSignal();
 
+// Sets the C library's locale of the whole process to "C", with UTF-8 character classification
+// ("C.UTF-8" where the C library has it), undoing what the application object took from the
+// environment. The ODBC driver manager and the drivers compare keywords such as DRIVER without
+// case through the C library, and the Turkish and Azerbaijani case rules pair I with dotless i
+// and i with dotted I, so that "Driver" stops matching. Regional settings reach the service only
+// through the decimal separator, which is read from the environment on its own. Call it once on
+// the main thread right after the application object is made, before any thread of ours starts.
+void UseNeutralCLocale();
+
 // UTC broken-down time of `t`.
 std::tm UtcTime(std::time_t t);
 

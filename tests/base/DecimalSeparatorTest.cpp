@@ -106,18 +106,28 @@ TEST_F(DecimalSeparatorEnvironmentTest, FollowsTheNumericLocale) {
         const char* lcNumeric;
         const char* lang;
         const char* separator;
+        const char* notice;  // the line for the log; empty: none
     } cases[] = {
-        {"tr_TR.UTF-8", "", "", ","},
-        {"C", "", "", "."},
-        {"", "tr_TR.UTF-8", "", ","},
-        {"", "", "tr_TR.UTF-8", ","},
+        {"tr_TR.UTF-8", "", "", ",", ""},
+        {"C", "", "", ".", ""},
+        {"", "tr_TR.UTF-8", "", ",", ""},
+        {"", "", "tr_TR.UTF-8", ",", ""},
         // LC_ALL before LC_NUMERIC before LANG.
-        {"C", "tr_TR.UTF-8", "", "."},
-        {"tr_TR.UTF-8", "C", "C", ","},
-        {"", "C", "tr_TR.UTF-8", "."},
-        // Unknown or absent: the point.
-        {"xx_YY.UTF-8", "", "", "."},
-        {"", "", "", "."},
+        {"C", "tr_TR.UTF-8", "", ".", ""},
+        {"tr_TR.UTF-8", "C", "C", ",", ""},
+        {"", "C", "tr_TR.UTF-8", ".", ""},
+        // Absent: the point, and nothing to say.
+        {"", "", "", ".", ""},
+        // Named but not installed: the point, and the log says so, naming the variable that won.
+        {"xx_YY.UTF-8", "", "", ".",
+         "The locale \"xx_YY.UTF-8\" that LC_ALL names is not installed on this machine; numbers "
+         "use \".\" as the decimal separator"},
+        {"", "", "tr_XX", ".",
+         "The locale \"tr_XX\" that LANG names is not installed on this machine; numbers use "
+         "\".\" as the decimal separator"},
+        {"", "xx_YY", "tr_TR.UTF-8", ".",
+         "The locale \"xx_YY\" that LC_NUMERIC names is not installed on this machine; numbers "
+         "use \".\" as the decimal separator"},
     };
     const std::string processLocale = std::setlocale(LC_NUMERIC, nullptr);
     const std::string processPoint = std::localeconv()->decimal_point;
@@ -129,8 +139,9 @@ TEST_F(DecimalSeparatorEnvironmentTest, FollowsTheNumericLocale) {
         SetVariable("LC_ALL", c.lcAll);
         SetVariable("LC_NUMERIC", c.lcNumeric);
         SetVariable("LANG", c.lang);
-        LoadDecimalSeparator();
+        const QString notice = LoadDecimalSeparator();
         EXPECT_EQ(DecimalSeparator(), c.separator);
+        EXPECT_EQ(notice.toStdString(), c.notice);
         EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), processLocale);
         EXPECT_EQ(std::localeconv()->decimal_point, processPoint);
     }
