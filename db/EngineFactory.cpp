@@ -8,7 +8,7 @@
 
 namespace qz::db {
 
-std::unique_ptr<Engine> OpenEngine(const ConnectionSettings& settings) {
+std::unique_ptr<Engine> OpenEngine(const ConnectionSettings& settings, const Timeouts& timeouts) {
     const ServerSetting server = ParseServerSetting(settings.server);
     switch (server.kind) {
         case ServerSetting::Kind::Sqlite:
@@ -16,7 +16,7 @@ std::unique_ptr<Engine> OpenEngine(const ConnectionSettings& settings) {
         case ServerSetting::Kind::Odbc:
             return std::make_unique<OdbcEngine>(
                 OdbcConnectionString(server.target, settings.user, settings.password),
-                OdbcEngine::Selection::WhenSqlServer, settings.password);
+                OdbcEngine::Selection::WhenSqlServer, settings.password, timeouts);
         case ServerSetting::Kind::SqlServer:
             break;
     }
@@ -28,7 +28,8 @@ std::unique_ptr<Engine> OpenEngine(const ConnectionSettings& settings) {
                           {SqlServerDrivers().join(QLatin1StringView(", "))}));
     }
     return std::make_unique<OdbcEngine>(SqlServerConnectionString(driver, settings),
-                                        OdbcEngine::Selection::Always, settings.password);
+                                        OdbcEngine::Selection::Always, settings.password,
+                                        timeouts);
 }
 
 }  // namespace qz::db

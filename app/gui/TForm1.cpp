@@ -129,6 +129,8 @@ void TForm1::readSettings() {
     ui_->Edit4->setText(stored.kullanici);
     ui_->Edit2->setText(stored.parola);
     ui_->Edit5->setText(stored.firma);
+    connectionTimeout_ = stored.connectionTimeout;
+    commandTimeout_ = stored.commandTimeout;
     ui_->Edit6->setText(stored.unvan);
     ui_->Edit3->setText(stored.host);
     ui_->EditPort->setText(stored.port);

@@ -54,6 +54,8 @@ class TForm1 : public QWidget, public LiveSettings, public LogSink {
     QString databaseUser() const override;
     QString databasePassword() const override;
     QString companyCode() const override;
+    std::optional<int> connectionTimeout() const override { return connectionTimeout_; }
+    std::optional<int> commandTimeout() const override { return commandTimeout_; }
 
     // LogSink: any thread, never waits for the UI thread.
     void AppendLogLine(const QString& line) override;
@@ -89,6 +91,9 @@ class TForm1 : public QWidget, public LiveSettings, public LogSink {
     ErrorPresenter& presenter_;
     QString settingsPath_;
     std::atomic<bool> md5_{false};
+    // [MSSQL] keys that have no box: read with the others, never written.
+    std::optional<int> connectionTimeout_;
+    std::optional<int> commandTimeout_;
     std::shared_ptr<LogHandOff> log_;
     std::function<void(const QString&)> openBrowser_;
     bool inHandler_ = false;
