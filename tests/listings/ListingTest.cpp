@@ -75,6 +75,9 @@ std::string ErrorPageMessage(const RawReply& reply) {
 }
 
 void ListingTest::SetUp() {
+    if (const std::optional<std::string> absent = PeerAbsence(GetParam())) {
+        GTEST_SKIP() << *absent;
+    }
     WebRequestHandler()->setWebModuleClass(&TWebModule1::create);
     SetDecimalSeparator(",");
     ASSERT_TRUE(dir_.isValid());

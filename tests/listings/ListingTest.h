@@ -57,7 +57,7 @@ class ListingTest : public ::testing::TestWithParam<Peer> {
     INSTANTIATE_TEST_SUITE_P(                                                     \
         Engines, suite,                                                           \
         ::testing::Values(::qz::test::Peer::Sqlite, ::qz::test::Peer::SqliteOdbc, \
-                          ::qz::test::Peer::Postgres),                            \
+                          ::qz::test::Peer::Postgres, ::qz::test::Peer::Tsql),    \
         [](const ::testing::TestParamInfo<::qz::test::Peer>& info) {              \
             return ::qz::test::PeerName(info.param);                              \
         })

@@ -1,5 +1,5 @@
-# The listing cases run against the same three engines as the db cases and share their throw-away
-# PostgreSQL server: the db room's fixture tests start it before these cases and stop it after.
+# The listing cases run against the same engines as the db cases and share their throw-away
+# servers: the fixture tests start them before these cases and stop them after.
 set(QZ_PG_FIXTURE_SCRIPT ${PROJECT_SOURCE_DIR}/tests/support/PostgresFixture.sh)
 # The state file the db room's fixture writes (the same folder: both rooms are made in tests/).
 set(QZ_PG_STATE_FILE ${CMAKE_CURRENT_BINARY_DIR}/db-postgres.env)
@@ -9,5 +9,5 @@ target_compile_definitions(${target} PRIVATE
     QZ_PG_FIXTURE_SCRIPT="${QZ_PG_FIXTURE_SCRIPT}"
     QZ_PG_STATE_FILE="${QZ_PG_STATE_FILE}")
 
-# One lock with the db cases: the outage cases stop the shared server for a moment.
-set(QZ_TEST_PROPERTIES_listings FIXTURES_REQUIRED qz_postgres RESOURCE_LOCK qz_postgres)
+# One lock with the db cases: the outage cases stop a shared server for a moment.
+set(QZ_TEST_PROPERTIES_listings FIXTURES_REQUIRED qz_servers RESOURCE_LOCK qz_servers)

@@ -1,5 +1,5 @@
-// The listings while the real PostgreSQL server goes away and comes back, and when it cannot be
-// reached at Start.
+// The listings while a real database server (PostgreSQL, T-SQL) goes away and comes back, and
+// when it cannot be reached at Start.
 
 #include "ListingTest.h"
 
@@ -30,7 +30,7 @@ const std::string kCariBody = Document("CariKart", {{{"Kod", "120.001"},
                                                      {"Gsm", "0532 111 22 33"},
                                                      {"Bakiye", "749,75"}}});
 
-using PostgresOutageTest = ListingTest;
+using ServerOutageTest = ListingTest;
 
 // An error page that carries a message of the driver's, never the password; and that came in time.
 void ExpectDriverErrorPage(const RawReply& reply, const QString& path, const QString& password,
@@ -44,15 +44,16 @@ void ExpectDriverErrorPage(const RawReply& reply, const QString& path, const QSt
     std::cout << path.toStdString() << ": " << message << "\n";
 }
 
-TEST_P(PostgresOutageTest, AStoppedServerGivesTheErrorPageAndItsReturnHealsTheService) {
+TEST_P(ServerOutageTest, AStoppedServerGivesTheErrorPageAndItsReturnHealsTheService) {
     ASSERT_TRUE(IsReply(get("/stok?ara=Defter"), kStokBody));
     const QString password = settings_.databasePassword();
 
-    ASSERT_TRUE(PausePostgres());
+    ASSERT_TRUE(PauseServer(GetParam()));
     // Whatever happens below, the server runs again for the cases after this one.
     struct Resume {
-        ~Resume() { ResumePostgres(); }
-    } resume;
+        Peer peer;
+        ~Resume() { ResumeServer(peer); }
+    } resume{GetParam()};
 
     auto started = std::chrono::steady_clock::now();
     const RawReply stok = get("/stok?ara=Defter");
@@ -63,7 +64,7 @@ TEST_P(PostgresOutageTest, AStoppedServerGivesTheErrorPageAndItsReturnHealsTheSe
     ExpectDriverErrorPage(cari, QStringLiteral("/cari"), password,
                           std::chrono::steady_clock::now() - started);
 
-    ASSERT_TRUE(ResumePostgres());
+    ASSERT_TRUE(ResumeServer(GetParam()));
     // No Stop and Start: the next request opens the connection again.
     EXPECT_TRUE(IsReply(get("/stok?ara=Defter"), kStokBody));
     EXPECT_TRUE(IsReply(get("/cari?ara=G%C4%B1da"), kCariBody));
@@ -79,11 +80,11 @@ TEST_P(PostgresOutageTest, AStoppedServerGivesTheErrorPageAndItsReturnHealsTheSe
     EXPECT_EQ(log_.lines(), expected);
 }
 
-TEST_P(PostgresOutageTest, ARefusedConnectionAtStartLeavesTheServiceHalfStarted) {
+TEST_P(ServerOutageTest, ARefusedConnectionAtStartLeavesTheServiceHalfStarted) {
     control_->Stop();
     log_.clear();
     std::string why;
-    std::optional<StoredSettings> values = PostgresSettingsOnPort(FreePort(), why);
+    std::optional<StoredSettings> values = ListingSettingsOnPort(GetParam(), FreePort(), why);
     ASSERT_TRUE(values.has_value()) << why;
     values->port = QString::number(port_);
     settings_.setValues(*values);
@@ -112,7 +113,7 @@ TEST_P(PostgresOutageTest, ARefusedConnectionAtStartLeavesTheServiceHalfStarted)
     EXPECT_EQ(log_.lines().size(), 6) << "a connection that never opened logs nothing at Stop";
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, PostgresOutageTest, ::testing::Values(Peer::Postgres),
+INSTANTIATE_TEST_SUITE_P(Engines, ServerOutageTest, ::testing::Values(Peer::Postgres, Peer::Tsql),
                          [](const ::testing::TestParamInfo<Peer>& info) {
                              return PeerName(info.param);
                          });
