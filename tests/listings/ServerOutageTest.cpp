@@ -5,6 +5,8 @@
 
 #include "base/Exception.h"
 
+#include <asio.hpp>
+
 #include <chrono>
 #include <iostream>
 
@@ -111,6 +113,45 @@ TEST_P(ServerOutageTest, ARefusedConnectionAtStartLeavesTheServiceHalfStarted) {
 
     control_->Stop();
     EXPECT_EQ(log_.lines().size(), 6) << "a connection that never opened logs nothing at Stop";
+}
+
+// A port that accepts connections and never answers: the login gives up after the connection
+// time-out, at Start and again when a request reopens, instead of holding the query lock for good.
+TEST_P(ServerOutageTest, AServerThatNeverAnswersFailsAfterTheConnectionTimeOut) {
+    asio::io_context io;
+    // Listens, never accepts: the system completes the connections and nothing ever answers.
+    asio::ip::tcp::acceptor silent(io, {asio::ip::address_v4::loopback(), 0});
+    control_->Stop();
+    log_.clear();
+    std::string why;
+    std::optional<StoredSettings> values =
+        ListingSettingsOnPort(GetParam(), silent.local_endpoint().port(), why);
+    ASSERT_TRUE(values.has_value()) << why;
+    values->port = QString::number(port_);
+    values->connectionTimeout = 2;
+    settings_.setValues(*values);
+
+    auto started = std::chrono::steady_clock::now();
+    try {
+        control_->Start();
+        FAIL() << "a server that never answers accepted the login";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.className(), kProviderError);
+        EXPECT_FALSE(error.message().trimmed().isEmpty());
+        EXPECT_EQ(error.message().indexOf(values->parola), -1) << error.what();
+        std::cout << "silent server at Start: " << error.what() << "\n";
+    }
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(1900)) << "the login did not wait for the server";
+    EXPECT_LT(took, std::chrono::seconds(15)) << "the connection time-out did not end the login";
+    EXPECT_EQ(control_->state(), ServerControl::State::HalfStarted);
+    EXPECT_EQ(log_.lines(), QStringList({kWebStarted, kSqlStarted}));
+
+    started = std::chrono::steady_clock::now();
+    const RawReply stok = get("/stok?ara=Defter");
+    took = std::chrono::steady_clock::now() - started;
+    ExpectDriverErrorPage(stok, QStringLiteral("/stok"), values->parola, took);
+    EXPECT_GE(took, std::chrono::milliseconds(1900)) << "the reopening did not wait";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerOutageTest, ::testing::Values(Peer::Postgres, Peer::Tsql),
