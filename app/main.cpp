@@ -31,6 +31,10 @@ bool WantsWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The separator first: it is what the regional settings are for here. Then the locale of this
+    // process is made neutral, before any thread exists.
+    const QString localeNotice = qz::LoadDecimalSeparator();
+    qz::platform::NeutralizeLocaleEnvironment();
     qz::platform::TuneMemoryAllocator();
     // Requests are dispatched to this module class from the first Start on.
     if (qz::TWebRequestHandler* handler = qz::WebRequestHandler()) {
@@ -42,7 +46,8 @@ int main(int argc, char** argv) {
                                 : std::make_unique<QCoreApplication>(argc, argv);
     // The application object has just set the C library's locale from the environment. Undone
     // at once: for the headless service no other thread exists yet; the window's application
-    // object has started only the windowing system's event reader, which uses no C locale.
+    // object has started only the windowing system's event reader, which uses no C locale, and
+    // the character classification it took is already the neutral one.
     qz::platform::UseNeutralCLocale();
     const qz::CommandLine line = qz::ParseCommandLine(QCoreApplication::arguments());
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
@@ -58,7 +63,6 @@ int main(int argc, char** argv) {
         std::printf("qzwebserver %s\n", QZ_VERSION);
         return 0;
     }
-    const QString localeNotice = qz::LoadDecimalSeparator();
     const QString lookupBase =
         line.noLookup ? QString()
                       : line.lookupBase.value_or(QString::fromUtf8(QZ_LOOKUP_BASE_ADDRESS));

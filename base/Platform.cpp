@@ -18,6 +18,8 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
+#include <string>
 
 namespace qz::platform {
 
@@ -92,6 +94,10 @@ std::tm UtcTime(std::time_t t) {
 
 void TuneMemoryAllocator() {
     // The Windows heap keeps freed blocks of this size by itself.
+}
+
+void NeutralizeLocaleEnvironment() {
+    // The C runtime takes no locale from the environment.
 }
 
 void UseNeutralCLocale() {
@@ -188,6 +194,21 @@ void TuneMemoryAllocator() {
     ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
 #endif
+}
+
+void NeutralizeLocaleEnvironment() {
+    const char* all = std::getenv("LC_ALL");
+    if (all != nullptr && *all != '\0') {
+        // LC_ALL overrides every category: the same value on each of them keeps what it meant.
+        const std::string value = all;
+        for (const char* category :
+             {"LC_COLLATE", "LC_MONETARY", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES", "LC_PAPER",
+              "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"}) {
+            ::setenv(category, value.c_str(), 1);
+        }
+        ::unsetenv("LC_ALL");
+    }
+    ::setenv("LC_CTYPE", "C.UTF-8", 1);
 }
 
 void UseNeutralCLocale() {

@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "db/ConnectionString.h"
 #include "db/DatabaseError.h"
+#include "db/MissingDriver.h"
 #include "db/OdbcEngine.h"
 #include "db/SqliteEngine.h"
 
@@ -22,10 +23,9 @@ std::unique_ptr<Engine> OpenEngine(const ConnectionSettings& settings, const Tim
     }
     const QString driver = ChooseSqlServerDriver(odbc::InstalledDrivers());
     if (driver.isEmpty()) {
-        throw DatabaseError(
-            kProviderError,
-            FormatMessage(QStringLiteral("No ODBC driver for SQL Server is installed (tried: %s)"),
-                          {SqlServerDrivers().join(QLatin1StringView(", "))}));
+        throw DatabaseError(kProviderError,
+                            NoSqlServerDriverMessage(SqlServerDrivers(),
+                                                     ThisMachinesDriverInstallContext()));
     }
     return std::make_unique<OdbcEngine>(SqlServerConnectionString(driver, settings),
                                         OdbcEngine::Selection::Always, settings.password,

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #ifndef _WIN32
 #include <strings.h>
@@ -16,15 +18,40 @@ namespace {
 
 #ifndef _WIN32
 
+constexpr const char* kVariables[] = {
+    "LC_ALL",     "LC_CTYPE", "LC_COLLATE", "LC_MONETARY",  "LC_NUMERIC",     "LC_TIME",
+    "LC_MESSAGES", "LC_PAPER", "LC_NAME",    "LC_ADDRESS",   "LC_TELEPHONE",   "LC_MEASUREMENT",
+    "LC_IDENTIFICATION", "LANG"};
+
 // What the application object does with LANG=tr_TR.UTF-8, and what the service undoes at once.
-// The fixture puts the process locale back as it was.
+// The fixture puts the process locale and the environment back as they were.
 class NeutralCLocaleTest : public ::testing::Test {
   protected:
-    void SetUp() override { saved_ = std::setlocale(LC_ALL, nullptr); }
-    void TearDown() override { std::setlocale(LC_ALL, saved_.c_str()); }
+    void SetUp() override {
+        saved_ = std::setlocale(LC_ALL, nullptr);
+        for (const char* name : kVariables) {
+            const char* value = std::getenv(name);
+            savedEnvironment_.emplace_back(name, value != nullptr ? value : "");
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : savedEnvironment_) {
+            Set(name, value.c_str());
+        }
+        std::setlocale(LC_ALL, saved_.c_str());
+    }
+    // An empty value removes the variable.
+    static void Set(const char* name, const char* value) {
+        if (*value == '\0') {
+            unsetenv(name);
+        } else {
+            setenv(name, value, 1);
+        }
+    }
 
   private:
     std::string saved_;
+    std::vector<std::pair<const char*, std::string>> savedEnvironment_;
 };
 
 TEST_F(NeutralCLocaleTest, KeywordsMatchWithoutCaseAndNumbersUseThePointAgain) {
@@ -48,6 +75,40 @@ TEST_F(NeutralCLocaleTest, KeywordsMatchWithoutCaseAndNumbersUseThePointAgain) {
         wchar_t wide[4] = {};
         EXPECT_EQ(std::mbstowcs(wide, "ğİ", 4), 2u);
         EXPECT_EQ(wide[1], L'\u0130');
+    }
+}
+
+// A library that sets its locale from the environment by itself, as the PostgreSQL driver does at
+// every connection, gets the neutral case rules too, and every other category stays regional.
+TEST_F(NeutralCLocaleTest, ALocaleTakenFromTheEnvironmentKeepsNeutralCaseRules) {
+    const struct {
+        const char* lcAll;
+        const char* lcCtype;
+        const char* lang;
+    } cases[] = {
+        {"tr_TR.UTF-8", "", "en_US.UTF-8"},
+        {"", "", "tr_TR.UTF-8"},
+        {"", "az_AZ.UTF-8", "tr_TR.UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "LC_ALL=" << c.lcAll << " LC_CTYPE=" << c.lcCtype << " LANG=" << c.lang);
+        for (const char* name : kVariables) {
+            Set(name, "");
+        }
+        Set("LC_ALL", c.lcAll);
+        Set("LC_CTYPE", c.lcCtype);
+        Set("LANG", c.lang);
+        ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr);
+        ASSERT_NE(strcasecmp("DRIVER", "driver"), 0) << "the regional case rules";
+
+        platform::NeutralizeLocaleEnvironment();
+        ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr);
+        EXPECT_EQ(strcasecmp("DRIVER", "driver"), 0);
+        EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
+        EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "tr_TR.UTF-8");
+        EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "tr_TR.UTF-8");
+        EXPECT_EQ(std::getenv("LC_ALL"), nullptr);
     }
 }
 

@@ -11,3 +11,13 @@ target_compile_definitions(${target} PRIVATE
 
 # One lock with the db cases: the outage cases stop a shared server for a moment.
 set(QZ_TEST_PROPERTIES_listings FIXTURES_REQUIRED qz_servers RESOURCE_LOCK qz_servers)
+
+# The tables of exact replies of every ODBC engine once more under Turkish regional settings, whose
+# case rules pair I with dotless i: the replies must not change (the separator is set by the cases).
+gtest_discover_tests(${target}
+    TEST_PREFIX "tr_TR:"
+    TEST_LIST ${target}_TURKISH
+    TEST_FILTER "*Listing*/SqliteOdbc:*Listing*/Postgres:*Listing*/Tsql:*Lookup*/SqliteOdbc:*Lookup*/Postgres:*Lookup*/Tsql"
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 LABELS listings ENVIRONMENT "LC_ALL=tr_TR.UTF-8"
+        ${QZ_TEST_PROPERTIES_listings})
