@@ -4,6 +4,9 @@ set(QZ_PG_FIXTURE_SCRIPT ${PROJECT_SOURCE_DIR}/tests/support/PostgresFixture.sh)
 # The state file the db room's fixture writes (the same folder: both rooms are made in tests/).
 set(QZ_PG_STATE_FILE ${CMAKE_CURRENT_BINARY_DIR}/db-postgres.env)
 target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/db/EnginePeer.cpp)
+# The headless program, run under several regional settings.
+add_dependencies(${target} qzwebserver)
+target_compile_definitions(${target} PRIVATE QZ_SERVER_BINARY="$<TARGET_FILE:qzwebserver>")
 target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/db)
 target_compile_definitions(${target} PRIVATE
     QZ_PG_FIXTURE_SCRIPT="${QZ_PG_FIXTURE_SCRIPT}"
