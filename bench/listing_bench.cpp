@@ -599,8 +599,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const qz::db::ConnectionSettings settings{
-        folder ? QStringLiteral("sqlite:") +
-                     QDir(QString::fromStdString(*folder)).absolutePath()
+        folder ? QStringLiteral("sqlite:") + QDir(QString::fromStdString(*folder)).absolutePath()
                : QString::fromStdString(*sunucu),
         QString::fromStdString(kullanici.value_or("")), QString::fromStdString(parola.value_or("")),
         QStringLiteral("BENCH")};

@@ -27,9 +27,10 @@ class LiveSettings {
     virtual QString companyCode() const = 0;        // Edit5, key Firma
 
     // Keys without a box, read from the file once at start: the database client's time-outs in
-    // seconds (0: no limit). Nothing: the key is missing, and the client's default holds.
-    virtual std::optional<int> connectionTimeout() const { return std::nullopt; }  // ConnectionTimeout
-    virtual std::optional<int> commandTimeout() const { return std::nullopt; }     // CommandTimeout
+    // seconds (0: no limit), keys ConnectionTimeout and CommandTimeout. Nothing: the key is
+    // missing, and the client's default holds.
+    virtual std::optional<int> connectionTimeout() const { return std::nullopt; }
+    virtual std::optional<int> commandTimeout() const { return std::nullopt; }
 };
 
 }  // namespace qz

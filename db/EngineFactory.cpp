@@ -23,13 +23,12 @@ std::unique_ptr<Engine> OpenEngine(const ConnectionSettings& settings, const Tim
     }
     const QString driver = ChooseSqlServerDriver(odbc::InstalledDrivers());
     if (driver.isEmpty()) {
-        throw DatabaseError(kProviderError,
-                            NoSqlServerDriverMessage(SqlServerDrivers(),
-                                                     ThisMachinesDriverInstallContext()));
+        throw DatabaseError(
+            kProviderError,
+            NoSqlServerDriverMessage(SqlServerDrivers(), ThisMachinesDriverInstallContext()));
     }
     return std::make_unique<OdbcEngine>(SqlServerConnectionString(driver, settings),
-                                        OdbcEngine::Selection::Always, settings.password,
-                                        timeouts);
+                                        OdbcEngine::Selection::Always, settings.password, timeouts);
 }
 
 }  // namespace qz::db

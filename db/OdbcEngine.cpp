@@ -224,10 +224,9 @@ OdbcEngine::OdbcEngine(const QString& connectionString, Selection selection,
     dbc_ = Allocate(SQL_HANDLE_DBC, env_.get());
     // Set before the login; 0 waits without limit. A driver that cannot limit its login says so
     // in a warning and connects all the same.
-    SQLSetConnectAttrW(dbc_.get(), SQL_ATTR_LOGIN_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(
-                           std::max(0, timeouts.connection))),
-                       0);
+    SQLSetConnectAttrW(
+        dbc_.get(), SQL_ATTR_LOGIN_TIMEOUT,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(std::max(0, timeouts.connection))), 0);
     std::u16string text = odbc::Wide(connectionString);
     SQLSMALLINT completedLength = 0;
     const SQLRETURN rc = SQLDriverConnectW(dbc_.get(), nullptr, odbc::WidePointer(text),

@@ -24,8 +24,8 @@ class LogHandOff;
 class ServerControl;
 
 struct TForm1Options {
-    QString settingsPath;  // the settings file; Velkor.INI in the working directory
-    QString lookupBase;    // base address of the external address lookup; empty: no lookup
+    QString settingsPath;   // the settings file; Velkor.INI in the working directory
+    QString lookupBase;     // base address of the external address lookup; empty: no lookup
     QString startupNotice;  // a line for the log panel once the window is made; empty: none
     // Whether minimising goes to the notification area. Unset: where the desktop has one.
     std::optional<bool> trayIcon;

@@ -36,9 +36,10 @@ class HeadlessProcessTest : public ::testing::Test {
     void writeFile(const QString& mssql, const QString& port, const QString& extra = QString()) {
         QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[MSSQL]\r\n%1[WebServis]\r\nUnvan=Şube\r\nTop=40\r\nPort=%2\r\n%3")
-                       .arg(mssql, port, extra)
-                       .toUtf8());
+        file.write(
+            QStringLiteral("[MSSQL]\r\n%1[WebServis]\r\nUnvan=Şube\r\nTop=40\r\nPort=%2\r\n%3")
+                .arg(mssql, port, extra)
+                .toUtf8());
     }
     QString settingsText() const {
         QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));

@@ -1,5 +1,7 @@
 #include "base/DecimalSeparator.h"
 
+#include "SavedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -59,33 +61,15 @@ TEST(DecimalSeparatorStoreTest, ReadersSeeWholeSeparatorsWhileItChanges) {
 
 // On POSIX systems the environment names the locale. The fixture puts the environment and the
 // separator back as they were.
-constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
-
 class DecimalSeparatorEnvironmentTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        for (const char* name : kLocaleVariables) {
-            const char* value = std::getenv(name);
-            saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-        }
-    }
-    void TearDown() override {
-        for (std::size_t i = 0; i < saved_.size(); ++i) {
-            SetVariable(kLocaleVariables[i], saved_[i] ? saved_[i]->c_str() : "");
-        }
-        SetDecimalSeparator(".");
-    }
-    // An empty value removes the variable.
+    void TearDown() override { SetDecimalSeparator("."); }
     static void SetVariable(const char* name, const char* value) {
-        if (*value == '\0') {
-            unsetenv(name);
-        } else {
-            setenv(name, value, 1);
-        }
+        test::SavedEnvironment::Set(name, value);
     }
 
   private:
-    std::vector<std::optional<std::string>> saved_;
+    test::SavedEnvironment saved_{"LC_ALL", "LC_NUMERIC", "LANG"};
 };
 
 bool TurkishLocaleInstalled() {

@@ -1,13 +1,13 @@
 #include "base/Platform.h"
 
+#include "SavedEnvironment.h"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cctype>
+#include <clocale>
 #include <cstdlib>
 #include <string>
-#include <utility>
-#include <vector>
 
 #ifndef _WIN32
 #include <strings.h>
@@ -18,40 +18,22 @@ namespace {
 
 #ifndef _WIN32
 
-constexpr const char* kVariables[] = {
-    "LC_ALL",     "LC_CTYPE", "LC_COLLATE", "LC_MONETARY",  "LC_NUMERIC",     "LC_TIME",
-    "LC_MESSAGES", "LC_PAPER", "LC_NAME",    "LC_ADDRESS",   "LC_TELEPHONE",   "LC_MEASUREMENT",
-    "LC_IDENTIFICATION", "LANG"};
-
 // What the application object does with LANG=tr_TR.UTF-8, and what the service undoes at once.
 // The fixture puts the process locale and the environment back as they were.
 class NeutralCLocaleTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved_ = std::setlocale(LC_ALL, nullptr);
-        for (const char* name : kVariables) {
-            const char* value = std::getenv(name);
-            savedEnvironment_.emplace_back(name, value != nullptr ? value : "");
-        }
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : savedEnvironment_) {
-            Set(name, value.c_str());
-        }
-        std::setlocale(LC_ALL, saved_.c_str());
-    }
-    // An empty value removes the variable.
+    void SetUp() override { saved_ = std::setlocale(LC_ALL, nullptr); }
+    void TearDown() override { std::setlocale(LC_ALL, saved_.c_str()); }
     static void Set(const char* name, const char* value) {
-        if (*value == '\0') {
-            unsetenv(name);
-        } else {
-            setenv(name, value, 1);
-        }
+        test::SavedEnvironment::Set(name, value);
     }
 
   private:
     std::string saved_;
-    std::vector<std::pair<const char*, std::string>> savedEnvironment_;
+    test::SavedEnvironment environment_{
+        "LC_ALL",       "LC_CTYPE",       "LC_COLLATE",        "LC_MONETARY", "LC_NUMERIC",
+        "LC_TIME",      "LC_MESSAGES",    "LC_PAPER",          "LC_NAME",     "LC_ADDRESS",
+        "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION", "LANG"};
 };
 
 TEST_F(NeutralCLocaleTest, KeywordsMatchWithoutCaseAndNumbersUseThePointAgain) {
@@ -93,7 +75,7 @@ TEST_F(NeutralCLocaleTest, ALocaleTakenFromTheEnvironmentKeepsNeutralCaseRules) 
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "LC_ALL=" << c.lcAll << " LC_CTYPE=" << c.lcCtype << " LANG=" << c.lang);
-        for (const char* name : kVariables) {
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LC_COLLATE", "LC_NUMERIC", "LC_MESSAGES"}) {
             Set(name, "");
         }
         Set("LC_ALL", c.lcAll);

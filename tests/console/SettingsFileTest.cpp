@@ -119,11 +119,16 @@ TEST_F(SettingsFileTest, TimeOutsAreOptionalSecondsThatAreNeverWritten) {
         QByteArray line;
         std::optional<int> seconds;
     } cases[] = {
-        {"", std::nullopt},        {"=5", 5},
-        {"=0", 0},                 {" = 45 ", 45},
-        {"=$10", 16},              {"=\"3\"", 3},
-        {"=-1", std::nullopt},     {"=abc", std::nullopt},
-        {"=", std::nullopt},       {"=1.5", std::nullopt},
+        {"", std::nullopt},
+        {"=5", 5},
+        {"=0", 0},
+        {" = 45 ", 45},
+        {"=$10", 16},
+        {"=\"3\"", 3},
+        {"=-1", std::nullopt},
+        {"=abc", std::nullopt},
+        {"=", std::nullopt},
+        {"=1.5", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.toStdString());

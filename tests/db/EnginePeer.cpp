@@ -101,11 +101,11 @@ QString PostgresConnection(int port) {
 
 // The sysadmin's connection to the T-SQL server, without any database selected.
 std::unique_ptr<db::OdbcEngine> TsqlAdmin(const TsqlServer& server) {
-    const QString connection =
-        QStringLiteral("Driver={FreeTDS};Server=127.0.0.1;Port=%1;UID=%2;PWD={%3};"
-                       "TDS_Version=7.4;ClientCharset=UTF-8")
-            .arg(server.port)
-            .arg(server.user, server.password);
+    const QString connection = QStringLiteral(
+                                   "Driver={FreeTDS};Server=127.0.0.1;Port=%1;UID=%2;PWD={%3};"
+                                   "TDS_Version=7.4;ClientCharset=UTF-8")
+                                   .arg(server.port)
+                                   .arg(server.user, server.password);
     return std::make_unique<db::OdbcEngine>(connection, db::OdbcEngine::Selection::WhenSqlServer,
                                             server.password, db::Timeouts{});
 }
@@ -284,9 +284,10 @@ void WriteTsqlDatabases(const TsqlServer& server, const CompanyStatements& compa
             all += sql;
             all += '\n';
         }
-        const QString marker = QDir(server.folder).filePath(
-            QString::fromStdString("written-QZ_" + company.first + "-" +
-                                   std::to_string(std::hash<std::string>{}(all))));
+        const QString marker =
+            QDir(server.folder)
+                .filePath(QString::fromStdString("written-QZ_" + company.first + "-" +
+                                                 std::to_string(std::hash<std::string>{}(all))));
         if (!QFile::exists(marker)) {
             pending.emplace_back(marker, &company);
         }
@@ -296,9 +297,9 @@ void WriteTsqlDatabases(const TsqlServer& server, const CompanyStatements& compa
     }
     const std::unique_ptr<db::OdbcEngine> admin = TsqlAdmin(server);
     if (!AnyRow(*admin, "SELECT name FROM sys.server_principals WHERE name = ?", kTsqlLogin)) {
-        admin->execute(std::string("CREATE LOGIN ") + kTsqlLogin + " WITH PASSWORD = '" +
-                           kTsqlPassword + "'",
-                       {});
+        admin->execute(
+            std::string("CREATE LOGIN ") + kTsqlLogin + " WITH PASSWORD = '" + kTsqlPassword + "'",
+            {});
     }
     for (const auto& [marker, company] : pending) {
         const std::string database = "QZ_" + company->first;

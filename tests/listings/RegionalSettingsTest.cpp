@@ -35,36 +35,28 @@ std::string WithSeparator(const char* text, const std::string& separator) {
 
 // From the shared tables of exact replies: Turkish letters in the term, the texts and the units.
 std::string StockBody(const std::string& s) {
-    return Document("StokKart",
-                    {{{"Kod", "KALEM01"},
-                      {"Aciklama", "Defter 100 Yaprak"},
-                      {"Fiyat1", WithSeparator("45#00", s)},
-                      {"Miktar", WithSeparator("3#125", s)},
-                      {"Birim", "ADET"},
-                      {"Kdv", "20"},
-                      {"Resim", ""}},
-                     {{"Kod", "KALEM02"},
-                      {"Aciklama", "KALEM Kutusu"},
-                      {"Fiyat1", WithSeparator("0#50", s)},
-                      {"Miktar", "0"},
-                      {"Birim", "ADET"},
-                      {"Kdv", "20"},
-                      {"Resim", kSmallPictureBase64}},
-                     {{"Kod", "S002"},
-                      {"Aciklama", "Tükenmez KALEM"},
-                      {"Fiyat1", WithSeparator("2#25", s)},
-                      {"Miktar", "0"},
-                      {"Birim", "KOLİ"},
-                      {"Kdv", "20"},
-                      {"Resim", ""}}});
+    return Document("StokKart", {{{"Kod", "KALEM01"},
+                                  {"Aciklama", "Defter 100 Yaprak"},
+                                  {"Fiyat1", WithSeparator("45#00", s)},
+                                  {"Miktar", WithSeparator("3#125", s)},
+                                  {"Birim", "ADET"},
+                                  {"Kdv", "20"},
+                                  {"Resim", ""}},
+                                 {{"Kod", "KALEM02"},
+                                  {"Aciklama", "KALEM Kutusu"},
+                                  {"Fiyat1", WithSeparator("0#50", s)},
+                                  {"Miktar", "0"},
+                                  {"Birim", "ADET"},
+                                  {"Kdv", "20"},
+                                  {"Resim", kSmallPictureBase64}},
+                                 {{"Kod", "S002"},
+                                  {"Aciklama", "Tükenmez KALEM"},
+                                  {"Fiyat1", WithSeparator("2#25", s)},
+                                  {"Miktar", "0"},
+                                  {"Birim", "KOLİ"},
+                                  {"Kdv", "20"},
+                                  {"Resim", ""}}});
 }
-std::string CustomerBody(const std::string& s) {
-    return Document("CariKart", {{{"Kod", "120.001"},
-                                  {"Unvan", "Akdeniz Gıda Ltd. Şti."},
-                                  {"Gsm", "0532 111 22 33"},
-                                  {"Bakiye", WithSeparator("749#75", s)}}});
-}
-
 class RegionalSettingsTest : public ::testing::TestWithParam<Peer> {};
 
 TEST_P(RegionalSettingsTest, ListingsDifferOnlyInTheDecimalSeparator) {
@@ -81,11 +73,12 @@ TEST_P(RegionalSettingsTest, ListingsDifferOnlyInTheDecimalSeparator) {
         const std::uint16_t port = FreePort();
         QFile file(dir.filePath(QString::fromLatin1(kSettingsFileName)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[MSSQL]\r\nSunucu=%1\r\nKullanici=%2\r\nParola=%3\r\nFirma=%4\r\n"
-                                  "[WebServis]\r\nPort=%5\r\n")
-                       .arg(values->sunucu, values->kullanici, values->parola, values->firma)
-                       .arg(port)
-                       .toUtf8());
+        file.write(
+            QStringLiteral("[MSSQL]\r\nSunucu=%1\r\nKullanici=%2\r\nParola=%3\r\nFirma=%4\r\n"
+                           "[WebServis]\r\nPort=%5\r\n")
+                .arg(values->sunucu, values->kullanici, values->parola, values->firma)
+                .arg(port)
+                .toUtf8());
         file.close();
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -111,7 +104,7 @@ TEST_P(RegionalSettingsTest, ListingsDifferOnlyInTheDecimalSeparator) {
                             std::chrono::seconds(30));
         };
         EXPECT_TRUE(IsReply(get("/stok?ara=KALEM"), StockBody(regional.separator)));
-        EXPECT_TRUE(IsReply(get("/cari?ara=G%C4%B1da"), CustomerBody(regional.separator)));
+        EXPECT_TRUE(IsReply(get("/cari?ara=G%C4%B1da"), GidaCustomerDocument(regional.separator)));
 
         ::kill(static_cast<pid_t>(service.processId()), SIGTERM);
         ASSERT_TRUE(service.waitForFinished(20000));

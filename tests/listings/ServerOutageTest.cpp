@@ -20,19 +20,37 @@ const QString kWebStarted = QStringLiteral("Web Servis Başladı");
 const QString kSqlStarted = QStringLiteral("SQL Servis Başladı");
 const QString kSqlStopped = QStringLiteral("SQL Servis Durdu.");
 
-const std::string kStokBody = Document("StokKart", {{{"Kod", "KALEM01"},
-                                                     {"Aciklama", "Defter 100 Yaprak"},
-                                                     {"Fiyat1", "45,00"},
-                                                     {"Miktar", "3,125"},
-                                                     {"Birim", "ADET"},
-                                                     {"Kdv", "20"},
-                                                     {"Resim", ""}}});
-const std::string kCariBody = Document("CariKart", {{{"Kod", "120.001"},
-                                                     {"Unvan", "Akdeniz Gıda Ltd. Şti."},
-                                                     {"Gsm", "0532 111 22 33"},
-                                                     {"Bakiye", "749,75"}}});
-
-using ServerOutageTest = ListingTest;
+class ServerOutageTest : public ListingTest {
+  protected:
+    // Stops the service and points its settings at the peer's server on another port.
+    std::optional<StoredSettings> settingsOnPort(int port) {
+        control_->Stop();
+        log_.clear();
+        std::string why;
+        std::optional<StoredSettings> values = ListingSettingsOnPort(GetParam(), port, why);
+        EXPECT_TRUE(values.has_value()) << why;
+        if (values) {
+            values->port = QString::number(port_);
+        }
+        return values;
+    }
+    // Start fails at the database step with the driver's message, never the password, and the
+    // listener stays up.
+    void expectStartFails(const StoredSettings& values, const char* what) {
+        settings_.setValues(values);
+        try {
+            control_->Start();
+            ADD_FAILURE() << "Start succeeded: " << what;
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.className(), kProviderError);
+            EXPECT_FALSE(error.message().trimmed().isEmpty());
+            EXPECT_EQ(error.message().indexOf(values.parola), -1) << error.what();
+            std::cout << what << ": " << error.what() << "\n";
+        }
+        EXPECT_EQ(control_->state(), ServerControl::State::HalfStarted);
+        EXPECT_EQ(log_.lines(), QStringList({kWebStarted, kSqlStarted}));
+    }
+};
 
 // An error page that carries a message of the driver's, never the password; and that came in time.
 void ExpectDriverErrorPage(const RawReply& reply, const QString& path, const QString& password,
@@ -47,7 +65,7 @@ void ExpectDriverErrorPage(const RawReply& reply, const QString& path, const QSt
 }
 
 TEST_P(ServerOutageTest, AStoppedServerGivesTheErrorPageAndItsReturnHealsTheService) {
-    ASSERT_TRUE(IsReply(get("/stok?ara=Defter"), kStokBody));
+    ASSERT_TRUE(IsReply(get("/stok?ara=Defter"), DefterStockDocument()));
     const QString password = settings_.databasePassword();
 
     ASSERT_TRUE(PauseServer(GetParam()));
@@ -68,8 +86,8 @@ TEST_P(ServerOutageTest, AStoppedServerGivesTheErrorPageAndItsReturnHealsTheServ
 
     ASSERT_TRUE(ResumeServer(GetParam()));
     // No Stop and Start: the next request opens the connection again.
-    EXPECT_TRUE(IsReply(get("/stok?ara=Defter"), kStokBody));
-    EXPECT_TRUE(IsReply(get("/cari?ara=G%C4%B1da"), kCariBody));
+    EXPECT_TRUE(IsReply(get("/stok?ara=Defter"), DefterStockDocument()));
+    EXPECT_TRUE(IsReply(get("/cari?ara=G%C4%B1da"), GidaCustomerDocument()));
     EXPECT_EQ(control_->state(), ServerControl::State::Running);
 
     const QStringList expected = {
@@ -83,25 +101,9 @@ TEST_P(ServerOutageTest, AStoppedServerGivesTheErrorPageAndItsReturnHealsTheServ
 }
 
 TEST_P(ServerOutageTest, ARefusedConnectionAtStartLeavesTheServiceHalfStarted) {
-    control_->Stop();
-    log_.clear();
-    std::string why;
-    std::optional<StoredSettings> values = ListingSettingsOnPort(GetParam(), FreePort(), why);
-    ASSERT_TRUE(values.has_value()) << why;
-    values->port = QString::number(port_);
-    settings_.setValues(*values);
-
-    try {
-        control_->Start();
-        FAIL() << "Start must fail when nothing listens on the database port";
-    } catch (const Exception& error) {
-        EXPECT_EQ(error.className(), kProviderError);
-        EXPECT_FALSE(error.message().trimmed().isEmpty());
-        EXPECT_EQ(error.message().indexOf(values->parola), -1) << error.what();
-        std::cout << "refused at Start: " << error.what() << "\n";
-    }
-    EXPECT_EQ(control_->state(), ServerControl::State::HalfStarted);
-    EXPECT_EQ(log_.lines(), QStringList({kWebStarted, kSqlStarted}));
+    const std::optional<StoredSettings> values = settingsOnPort(FreePort());
+    ASSERT_TRUE(values.has_value());
+    expectStartFails(*values, "refused at Start");
 
     // The listener answers; a listing tries the connection again and fails the same way.
     const auto started = std::chrono::steady_clock::now();
@@ -121,31 +123,15 @@ TEST_P(ServerOutageTest, AServerThatNeverAnswersFailsAfterTheConnectionTimeOut) 
     asio::io_context io;
     // Listens, never accepts: the system completes the connections and nothing ever answers.
     asio::ip::tcp::acceptor silent(io, {asio::ip::address_v4::loopback(), 0});
-    control_->Stop();
-    log_.clear();
-    std::string why;
-    std::optional<StoredSettings> values =
-        ListingSettingsOnPort(GetParam(), silent.local_endpoint().port(), why);
-    ASSERT_TRUE(values.has_value()) << why;
-    values->port = QString::number(port_);
+    std::optional<StoredSettings> values = settingsOnPort(silent.local_endpoint().port());
+    ASSERT_TRUE(values.has_value());
     values->connectionTimeout = 2;
-    settings_.setValues(*values);
 
     auto started = std::chrono::steady_clock::now();
-    try {
-        control_->Start();
-        FAIL() << "a server that never answers accepted the login";
-    } catch (const Exception& error) {
-        EXPECT_EQ(error.className(), kProviderError);
-        EXPECT_FALSE(error.message().trimmed().isEmpty());
-        EXPECT_EQ(error.message().indexOf(values->parola), -1) << error.what();
-        std::cout << "silent server at Start: " << error.what() << "\n";
-    }
+    expectStartFails(*values, "silent server at Start");
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, std::chrono::milliseconds(1900)) << "the login did not wait for the server";
     EXPECT_LT(took, std::chrono::seconds(15)) << "the connection time-out did not end the login";
-    EXPECT_EQ(control_->state(), ServerControl::State::HalfStarted);
-    EXPECT_EQ(log_.lines(), QStringList({kWebStarted, kSqlStarted}));
 
     started = std::chrono::steady_clock::now();
     const RawReply stok = get("/stok?ara=Defter");

@@ -15,18 +15,6 @@ namespace {
 const QString kWebStarted = QStringLiteral("Web Servis Başladı");
 const QString kSqlStarted = QStringLiteral("SQL Servis Başladı");
 
-const std::string kDefterBody = Document("StokKart", {{{"Kod", "KALEM01"},
-                                                       {"Aciklama", "Defter 100 Yaprak"},
-                                                       {"Fiyat1", "45,00"},
-                                                       {"Miktar", "3,125"},
-                                                       {"Birim", "ADET"},
-                                                       {"Kdv", "20"},
-                                                       {"Resim", ""}}});
-const std::string kGidaBody = Document("CariKart", {{{"Kod", "120.001"},
-                                                     {"Unvan", "Akdeniz Gıda Ltd. Şti."},
-                                                     {"Gsm", "0532 111 22 33"},
-                                                     {"Bakiye", "749,75"}}});
-
 class TsqlServiceTest : public ListingTest {
   protected:
     // Starts again with the same settings but the [MSSQL] key CommandTimeout.
@@ -71,16 +59,15 @@ TEST_P(TsqlServiceTest, ACompanyCodeWithABracketNamesOneDatabase) {
 // driver's message, and the service goes on serving.
 TEST_P(TsqlServiceTest, AStatementKeptWaitingPastTheCommandTimeOutGivesTheErrorPage) {
     ASSERT_NO_FATAL_FAILURE(restartWithCommandTimeout(2));
-    ASSERT_TRUE(IsReply(get("/stok?ara=Defter"), kDefterBody));
+    ASSERT_TRUE(IsReply(get("/stok?ara=Defter"), DefterStockDocument()));
 
     const TsqlFixture fixture = FixtureTsql();
     ASSERT_TRUE(fixture.server) << fixture.why;
     auto locker = std::make_unique<db::Database>();
-    Baglan(*locker,
-           {QStringLiteral("odbc:Driver={PostgreSQL Unicode};Servername=127.0.0.1;Port=%1;"
-                           "Database=babelfish_db")
-                .arg(fixture.server->pgPort),
-            fixture.server->user, fixture.server->password, QStringLiteral("ADMIN")});
+    Baglan(*locker, {QStringLiteral("odbc:Driver={PostgreSQL Unicode};Servername=127.0.0.1;Port=%1;"
+                                    "Database=babelfish_db")
+                         .arg(fixture.server->pgPort),
+                     fixture.server->user, fixture.server->password, QStringLiteral("ADMIN")});
     for (const char* sql : {"BEGIN", "LOCK TABLE qz_liste_dbo.stokkart IN ACCESS EXCLUSIVE MODE"}) {
         locker->ADOQuery1.setSql(sql);
         locker->ADOQuery1.execSql();
@@ -100,9 +87,9 @@ TEST_P(TsqlServiceTest, AStatementKeptWaitingPastTheCommandTimeOutGivesTheErrorP
     EXPECT_LT(took, std::chrono::seconds(15)) << "the command time-out did not end the wait";
 
     // The lock holds StokKart only; the next request is served.
-    EXPECT_TRUE(IsReply(get("/cari?ara=G%C4%B1da"), kGidaBody));
+    EXPECT_TRUE(IsReply(get("/cari?ara=G%C4%B1da"), GidaCustomerDocument()));
     locker.reset();  // the transaction ends with its connection
-    EXPECT_TRUE(IsReply(get("/stok?ara=Defter"), kDefterBody));
+    EXPECT_TRUE(IsReply(get("/stok?ara=Defter"), DefterStockDocument()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TsqlServiceTest, ::testing::Values(Peer::Tsql),
