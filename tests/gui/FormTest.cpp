@@ -179,7 +179,8 @@ TEST_F(FormTest, KeyboardFocusMovesInTheWindowsOrder) {
 TEST_F(FormTest, TheBoxesShowTheSettingsFile) {
     test::WriteFile(path(u"Velkor.INI"_s),
                     "[MSSQL]\r\nSunucu=sqlsrv\\ERP\r\nKullanici=erp\r\nParola=gizli\r\n"
-                    "Firma=DEMO\r\nConnectionTimeout=7\r\nCommandTimeout=0\r\n[WebServis]\r\nUnvan=Şirket\r\nHost=\r\nPort=80a\r\n"
+                    "Firma=DEMO\r\nConnectionTimeout=7\r\nCommandTimeout=0\r\n"
+                    "[WebServis]\r\nUnvan=Şirket\r\nHost=\r\nPort=80a\r\n"
                     "MD5=1\r\nGETIP=0x1\r\nTop=50\r\nLeft=60\r\nInitMax=1\r\n");
     const auto form = makeForm();
     const struct {
