@@ -27,6 +27,9 @@ int RunHeadless(const HeadlessOptions& options) {
     platform::BlockTerminationSignals();
 
     StreamLogSink log(stdout);
+    if (!options.startupNotice.isEmpty()) {
+        log.AppendLogLine(options.startupNotice);
+    }
     const StoredSettings stored = ReadSettings(options.settingsPath);
     StoredLiveSettings settings(stored);
     // Without a window, the position keys keep what the file has.

@@ -65,6 +65,10 @@ void ServerControl::Baglan() {
     std::lock_guard lock(database_.QueryLock);
     database_.ADOConnection1.setSettings(db::ConnectionSettings{
         settings_.server(), settings_.user(), settings_.password(), settings_.company()});
+    const db::Timeouts defaults;
+    database_.ADOConnection1.setTimeouts(
+        {settings_.connectionTimeout().value_or(defaults.connection),
+         settings_.commandTimeout().value_or(defaults.command)});
     database_.ADOConnection1.open();
     database_.ADOQuery1.close();
     database_.ADOConnection1.selectCompanyDatabase();
