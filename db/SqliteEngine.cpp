@@ -168,6 +168,27 @@ class SqliteCursor : public Cursor {
     std::vector<std::string> names_;
 };
 
+// The file of the folder whose name equals `name` without regard to case, as SQL Server matches
+// database names (Unicode case folding: "ş" is "Ş", the Turkish dotted and dotless i are letters
+// of their own). No such file: `name` itself, which then fails to open. Fails when several files
+// match.
+QString FindCompanyFile(const QString& folder, const QString& name) {
+    QStringList matches;
+    for (const QString& entry : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+            matches.append(entry);
+        }
+    }
+    if (matches.size() > 1) {
+        throw DatabaseError(
+            kProviderError,
+            FormatMessage(QStringLiteral("Cannot open database \"%s\": more than one file in "
+                                         "\"%s\" has that name without regard to case: %s"),
+                          {name.chopped(7), folder, matches.join(QStringLiteral(", "))}));
+    }
+    return matches.isEmpty() ? name : matches.front();
+}
+
 }  // namespace
 
 void SqliteEngine::Closer::operator()(sqlite3* db) const {
@@ -175,8 +196,10 @@ void SqliteEngine::Closer::operator()(sqlite3* db) const {
 }
 
 QString SqliteCompanyFileName(const QString& company) {
-    bool plain = !company.isEmpty() && company != QLatin1StringView(".") &&
-                 !company.contains(QLatin1StringView(".."));
+    if (company.isEmpty()) {
+        throw DatabaseError(kDatabaseError, QStringLiteral("The company code (Firma) is empty"));
+    }
+    bool plain = company != QLatin1StringView(".") && !company.contains(QLatin1StringView(".."));
     for (const QChar c : company) {
         if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20) {
             plain = false;
@@ -192,7 +215,15 @@ QString SqliteCompanyFileName(const QString& company) {
 }
 
 SqliteEngine::SqliteEngine(QString folder) : folder_(std::move(folder)) {
-    if (folder_.isEmpty() || !QFileInfo(folder_).isDir()) {
+    const QFileInfo info(folder_);
+    if (!folder_.isEmpty() && info.exists() && !info.isDir()) {
+        throw DatabaseError(
+            kProviderError,
+            FormatMessage(QStringLiteral("\"%s\" is a file, not a folder: Sunucu=sqlite:FOLDER "
+                                         "names the folder that holds QZ_<Firma>.sqlite"),
+                          {folder_}));
+    }
+    if (folder_.isEmpty() || !info.isDir()) {
         throw DatabaseError(
             kProviderError,
             FormatMessage(QStringLiteral("The database folder \"%s\" does not exist"), {folder_}));
@@ -204,7 +235,7 @@ SqliteEngine::~SqliteEngine() = default;
 
 void SqliteEngine::selectCompanyDatabase(const QString& company) {
     const QString name = SqliteCompanyFileName(company);
-    const QString path = QDir(folder_).filePath(name);
+    const QString path = QDir(folder_).filePath(FindCompanyFile(folder_, name));
     try {
         // Read-only, never created: a missing file is a database that does not exist.
         Handle db = OpenFile(path.toUtf8(), SQLITE_OPEN_READONLY);

@@ -110,8 +110,11 @@ class CompanySelectionTest : public ::testing::Test {
         notifications_.watch(database_.ADOConnection1);
     }
     void write(const QString& code, const std::string& title) {
+        writeFile("QZ_" + code + ".sqlite", title);
+    }
+    void writeFile(const QString& name, const std::string& title) {
         sqlite3* db = nullptr;
-        const QString path = QDir(folder_.path()).filePath("QZ_" + code + ".sqlite");
+        const QString path = QDir(folder_.path()).filePath(name);
         ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
         const std::string sql =
             "CREATE TABLE Firma (Unvan TEXT); INSERT INTO Firma VALUES ('" + title + "');";
@@ -168,6 +171,57 @@ TEST_F(CompanySelectionTest, CompanyDatabaseIsReadOnly) {
     database_.ADOQuery1.setSql("INSERT INTO Firma VALUES ('Yeni')");
     EXPECT_THROW(database_.ADOQuery1.execSql(), Exception);
     EXPECT_EQ(title(), "Birinci");
+}
+
+TEST_F(CompanySelectionTest, TheCompanyFileIsFoundWithoutRegardToCase) {
+    writeFile("qz_şube.SQLITE", "Şube");
+    writeFile("QZ_I.sqlite", "Latin I");
+    const struct {
+        QString company;
+        const char* title;  // empty: no file of that name
+    } cases[] = {
+        {"a", "Birinci"}, {"B", "İkinci"}, {"ŞUBE", "Şube"}, {"Şube", "Şube"},
+        {"i", "Latin I"}, {"ı", ""},       {"İ", ""},        {"C", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.company.toStdString());
+        database_.ADOConnection1.close();
+        if (*c.title != '\0') {
+            Baglan(database_, settings(c.company));
+            EXPECT_EQ(title(), c.title);
+        } else {
+            EXPECT_THROW(Baglan(database_, settings(c.company)), Exception);
+        }
+    }
+}
+
+TEST_F(CompanySelectionTest, MistakesInTheSettingsGetMessagesThatNameThem) {
+    write("TEST", "Büyük");
+    writeFile("QZ_test.sqlite", "küçük");
+    const QString file = QDir(folder_.path()).filePath("QZ_A.sqlite");
+    const struct {
+        db::ConnectionSettings settings;
+        QString message;
+    } cases[] = {
+        {settings("Test"), "Cannot open database \"QZ_Test\": more than one file in \"" +
+                               folder_.path() +
+                               "\" has that name without regard to case: QZ_TEST.sqlite, "
+                               "QZ_test.sqlite"},
+        {settings(""), "The company code (Firma) is empty"},
+        {{"sqlite:" + file, {}, {}, "A"},
+         "\"" + file +
+             "\" is a file, not a folder: Sunucu=sqlite:FOLDER names the folder that holds "
+             "QZ_<Firma>.sqlite"},
+    };
+    for (const auto& c : cases) {
+        database_.ADOConnection1.close();
+        try {
+            Baglan(database_, c.settings);
+            ADD_FAILURE() << "selected " << c.settings.company.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
 }
 
 TEST_F(CompanySelectionTest, MissingFolderFailsTheOpening) {
