@@ -17,7 +17,12 @@ packages=(
     # what the T-SQL test server beside the checkout needs (../shared/tsql-server)
     libicu72 libxml2 libldap-2.5-0 libpam0g libssl3 libossp-uuid16
     xvfb xauth fonts-dejavu-core
+    # the Debian package: dpkg-shlibdeps works out its dependencies
+    dpkg-dev
 )
+if [ "${QZ_WITH_TEST_TOOLS:-0}" = 1 ]; then
+    packages+=(lintian)
+fi
 if [ "${QZ_WITH_BENCH_TOOLS:-0}" = 1 ]; then
     packages+=(nginx-light wrk)
 fi
