@@ -113,8 +113,8 @@ const Listing kCustomers{.path = "/cari",
 
 std::size_t RunStatement(qz::db::Database& database, const Listing& listing,
                          const std::string& term) {
-    std::lock_guard lock(database.QueryLock);
-    qz::db::Query& query = database.ADOQuery1;
+    auto session = database.lock();
+    qz::db::Query& query = session.query();
     query.setSql(listing.statement);
     query.bindText("pattern", "%" + term + "%");
     query.open();
@@ -128,8 +128,8 @@ std::size_t RunStatement(qz::db::Database& database, const Listing& listing,
 }
 
 std::vector<std::string> ColumnTexts(qz::db::Database& database, const Listing& listing) {
-    std::lock_guard lock(database.QueryLock);
-    qz::db::Query& query = database.ADOQuery1;
+    auto session = database.lock();
+    qz::db::Query& query = session.query();
     query.setSql(std::string("SELECT ") + listing.column + " FROM " + listing.table);
     query.open();
     std::vector<std::string> texts;
@@ -611,12 +611,7 @@ int main(int argc, char** argv) {
 
     Session run;
     try {
-        {
-            std::lock_guard lock(run.database.QueryLock);
-            run.database.ADOConnection1.setSettings(settings);
-            run.database.ADOConnection1.open();
-            run.database.ADOConnection1.selectCompanyDatabase();
-        }
+        run.database.lock().openCompany(settings);
         run.stockTerm = TermNearShare(ColumnTexts(run.database, kStock), 0.02);
         run.customerTerm = TermNearShare(ColumnTexts(run.database, kCustomers), 0.02);
         run.service = std::make_unique<ServiceProcess>(QString::fromStdString(*server), settings);

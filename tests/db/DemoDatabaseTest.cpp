@@ -68,9 +68,9 @@ class DemoDatabaseTest : public ::testing::Test {
         ASSERT_TRUE(folder_.isValid());
         const QString file = QDir(folder_.path()).filePath("QZ_ADMIN.sqlite");
         counts_ = demo::WriteDemoDatabase(file.toStdString(), demo::Scale::Demo);
-        Baglan(database_, {"sqlite:" + folder_.path(), {}, {}, "ADMIN"});
+        session_.openCompany({"sqlite:" + folder_.path(), {}, {}, "ADMIN"});
     }
-    db::Query& query() { return database_.ADOQuery1; }
+    db::Query& query() { return session_.query(); }
     std::string one(const std::string& sql, const char* field) {
         query().setSql(sql);
         query().open();
@@ -79,6 +79,7 @@ class DemoDatabaseTest : public ::testing::Test {
 
     QTemporaryDir folder_;
     db::Database database_;
+    db::Database::Session session_ = database_.lock();
     demo::DemoCounts counts_;
 };
 

@@ -394,10 +394,11 @@ std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
     if (!written) {
         db::Database database;
         try {
-            Baglan(database, setup.settings);
+            auto session = database.lock();
+            session.openCompany(setup.settings);
             for (const std::string& sql : FixtureStatements("BYTEA", PostgresBlob)) {
-                database.ADOQuery1.setSql(sql);
-                database.ADOQuery1.execSql();
+                session.query().setSql(sql);
+                session.query().execSql();
             }
         } catch (const std::exception& e) {
             why = std::string("cannot write the PostgreSQL fixture rows: ") + e.what();
@@ -406,14 +407,6 @@ std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
         written = true;
     }
     return setup;
-}
-
-void Baglan(db::Database& database, const db::ConnectionSettings& settings) {
-    std::lock_guard lock(database.QueryLock);
-    database.ADOConnection1.setSettings(settings);
-    database.ADOConnection1.open();
-    database.ADOQuery1.close();
-    database.ADOConnection1.selectCompanyDatabase();
 }
 
 }  // namespace qz::test

@@ -85,7 +85,4 @@ std::string PictureBytes();
 std::string LongText();
 std::string LongBytes();
 
-// What Baglan does: lock, settings, open, close the query, select the company database.
-void Baglan(db::Database& database, const db::ConnectionSettings& settings);
-
 }  // namespace qz::test

@@ -189,24 +189,26 @@ StoredSettings Settings(QString server, QString user, QString password, const ch
 
 // One database per company on the fixture's server, made through the layer under test.
 void WritePostgresDatabases(const PostgresServer& server) {
-    db::Database admin;
-    Baglan(admin,
-           {PostgresServerSetting(server.port, "QZ_ADMIN"), server.user, server.password, "ADMIN"});
+    db::Database adminDatabase;
+    auto admin = adminDatabase.lock();
+    admin.openCompany(
+        {PostgresServerSetting(server.port, "QZ_ADMIN"), server.user, server.password, "ADMIN"});
     for (const std::string& company : Companies()) {
         const std::string name = "QZ_" + company;
-        admin.ADOQuery1.setSql("SELECT datname FROM pg_database WHERE datname = :name");
-        admin.ADOQuery1.bindText("name", name);
-        admin.ADOQuery1.open();
-        if (admin.ADOQuery1.eof()) {
-            admin.ADOQuery1.setSql("CREATE DATABASE \"" + name + "\"");
-            admin.ADOQuery1.execSql();
+        admin.query().setSql("SELECT datname FROM pg_database WHERE datname = :name");
+        admin.query().bindText("name", name);
+        admin.query().open();
+        if (admin.query().eof()) {
+            admin.query().setSql("CREATE DATABASE \"" + name + "\"");
+            admin.query().execSql();
         }
         db::Database database;
-        Baglan(database, {PostgresServerSetting(server.port, name), server.user, server.password,
-                          QString::fromStdString(company)});
+        auto session = database.lock();
+        session.openCompany({PostgresServerSetting(server.port, name), server.user, server.password,
+                             QString::fromStdString(company)});
         for (const std::string& sql : RowsOf(company, kPostgresTexts)) {
-            database.ADOQuery1.setSql(sql);
-            database.ADOQuery1.execSql();
+            session.query().setSql(sql);
+            session.query().execSql();
         }
     }
 }
