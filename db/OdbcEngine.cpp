@@ -18,9 +18,12 @@ Handle Allocate(SQLSMALLINT type, SQLHANDLE parent) {
         if (parent != SQL_NULL_HANDLE) {
             const SQLSMALLINT parentType =
                 type == SQL_HANDLE_STMT ? SQL_HANDLE_DBC : SQL_HANDLE_ENV;
-            const QString text = odbc::DiagnosticText(odbc::ReadDiagnostics(parentType, parent));
+            const std::vector<odbc::Diagnostic> diagnostics =
+                odbc::ReadDiagnostics(parentType, parent);
+            const QString text = odbc::DiagnosticText(diagnostics);
             if (!text.isEmpty()) {
-                throw DatabaseError(kProviderError, text);
+                throw DatabaseError(kProviderError, text, odbc::DiagnosticCodes(diagnostics),
+                                    false);
             }
         }
         throw DatabaseError(kProviderError,
@@ -234,11 +237,14 @@ OdbcEngine::OdbcEngine(const QString& connectionString, Selection selection,
                                            &completedLength, SQL_DRIVER_NOPROMPT);
     std::fill(text.begin(), text.end(), u'\0');
     if (!Succeeded(rc)) {
-        QString message = odbc::DiagnosticText(odbc::ReadDiagnostics(SQL_HANDLE_DBC, dbc_.get()));
+        const std::vector<odbc::Diagnostic> diagnostics =
+            odbc::ReadDiagnostics(SQL_HANDLE_DBC, dbc_.get());
+        QString message = odbc::DiagnosticText(diagnostics);
         if (message.isEmpty()) {
             message = QStringLiteral("The ODBC driver refused the connection without a message");
         }
-        throw DatabaseError(kProviderError, Redacted(message, password));
+        throw DatabaseError(kProviderError, Redacted(message, password),
+                            odbc::DiagnosticCodes(diagnostics), false);
     }
     connected_ = true;
     if (selection == Selection::WhenSqlServer) {
@@ -273,14 +279,12 @@ bool OdbcEngine::connectionDead() const {
 void OdbcEngine::fail(const Handle& handle) const {
     const std::vector<odbc::Diagnostic> diagnostics =
         odbc::ReadDiagnostics(handle.type(), handle.get());
-    bool lost = std::any_of(diagnostics.begin(), diagnostics.end(),
-                            [](const auto& d) { return odbc::IsLinkLostState(d.state); });
-    lost = lost || connectionDead();
     QString message = odbc::DiagnosticText(diagnostics);
     if (message.isEmpty()) {
         message = QStringLiteral("The ODBC driver reported a failure without a message");
     }
-    throw DatabaseError(kProviderError, message, lost);
+    throw DatabaseError(kProviderError, message, odbc::DiagnosticCodes(diagnostics),
+                        connectionDead());
 }
 
 Handle OdbcEngine::run(const std::string& sql, const Parameters& parameters) {

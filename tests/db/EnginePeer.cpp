@@ -334,6 +334,7 @@ std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
             setup.noRowSet = "PRAGMA cache_size = 2000";
             setup.leadingNoRowSetThenSelect =
                 "PRAGMA cache_size = 2000; SELECT Kod FROM StokKart WHERE Kod = 'S001'";
+            setup.missingTableSqliteCode = 1;  // SQLITE_ERROR
             return setup;
         case Peer::SqliteOdbc:
             setup.settings = {QStringLiteral("odbc:Driver=SQLite3;Database=") + SqliteFolder() +
@@ -348,6 +349,7 @@ std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
                              "TEST"};
             setup.noRowSet = "PRAGMA cache_size = 2000";
             // The driver takes one statement at a time.
+            setup.missingTableState = QStringLiteral("HY000");
             return setup;
         case Peer::Postgres:
             break;
@@ -364,6 +366,7 @@ std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
             setup.noRowSet = "SET NOCOUNT ON";
             setup.leadingNoRowSetThenSelect =
                 "SET NOCOUNT ON; SELECT Kod FROM StokKart WHERE Kod = 'S001'";
+            setup.missingTableState = QStringLiteral("42000");
             static bool written = false;
             if (!written) {
                 try {
@@ -389,6 +392,7 @@ std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
     setup.leadingNoRowSetThenSelect =
         "SET client_min_messages TO warning; SELECT Kod FROM StokKart WHERE Kod = 'S001'";
     setup.foldsNames = true;
+    setup.missingTableState = QStringLiteral("42P01");
     // Written once per process, through the layer under test.
     static bool written = false;
     if (!written) {

@@ -70,6 +70,10 @@ struct PeerSetup {
     std::string leadingNoRowSetThenSelect;
     // The database folds unquoted names to lower case.
     bool foldsNames = false;
+    // What the engine says, beside its message, of a statement on a table that does not exist:
+    // the SQLSTATE of an ODBC driver, SQLite's result code.
+    QString missingTableState;
+    int missingTableSqliteCode = 0;
 };
 
 // Sets the peer up once per process: its database is made and the fixture rows written.

@@ -49,11 +49,14 @@ TEST_P(LostLinkTest, ServerRestartHealsWithoutTheOperator) {
         query.setSql("SELECT Kod FROM StokKart WHERE Kod = 'S002'");
         query.open();
         ADD_FAILURE() << "a stopped server answered";
-    } catch (const Exception& e) {
+    } catch (const db::DatabaseError& e) {
         EXPECT_EQ(e.className(), kProviderError);
         EXPECT_FALSE(e.message().trimmed().isEmpty());
         EXPECT_FALSE(e.message().contains(peer->settings.password)) << e.what();
-        std::cout << "stopped server: " << e.what() << "\n";
+        // The driver's codes say so, not the message.
+        EXPECT_TRUE(e.linkLost());
+        std::cout << "stopped server: " << e.sqlState().toStdString() << " " << e.nativeCode()
+                  << " " << e.what() << "\n";
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     EXPECT_FALSE(session.connection().connected()) << "the dead connection stayed open";
