@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
 namespace qz::test {
 namespace {
 
@@ -111,13 +109,9 @@ class CompanySelectionTest : public ::testing::Test {
         notifications_.watch(session_.connection());
     }
     void write(const QString& code, const std::string& title) {
-        sqlite3* db = nullptr;
-        const QString path = QDir(folder_.path()).filePath("QZ_" + code + ".sqlite");
-        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        const std::string sql =
-            "CREATE TABLE Firma (Unvan TEXT); INSERT INTO Firma VALUES ('" + title + "');";
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        WriteSqliteFile(
+            QDir(folder_.path()).filePath("QZ_" + code + ".sqlite"),
+            {"CREATE TABLE Firma (Unvan TEXT)", "INSERT INTO Firma VALUES ('" + title + "')"});
     }
     db::ConnectionSettings settings(const QString& code) const {
         return {"sqlite:" + folder_.path(), {}, {}, code};

@@ -1,5 +1,5 @@
 // The demo company database, written by the generator and read back through this layer.
-#include "EnginePeer.h"
+#include "support/EnginePeer.h"
 
 #include "db/Database.h"
 #include "demo/DemoDatabase.h"

@@ -1,5 +1,5 @@
-#include "EnginePeer.h"
 #include "PeerTest.h"
+#include "support/EnginePeer.h"
 
 #include "base/Exception.h"
 #include "db/Database.h"

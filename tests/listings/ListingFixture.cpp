@@ -1,14 +1,12 @@
 #include "ListingFixture.h"
 
-#include "EnginePeer.h"
+#include "support/EnginePeer.h"
 
 #include "db/Database.h"
 #include "db/Query.h"
 
 #include <QDir>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <map>
 #include <memory>
@@ -18,25 +16,14 @@
 namespace qz::test {
 namespace {
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 // What differs between the engines in the fixture's DDL and literals; everything else is one text.
 struct EngineTexts {
     const char* blobType;
     std::string (*blob)(const std::string& bytes);
 };
 
-const EngineTexts kSqliteTexts{"BLOB", [](const std::string& b) { return "X'" + Hex(b) + "'"; }};
-const EngineTexts kPostgresTexts{
-    "BYTEA", [](const std::string& b) { return "decode('" + Hex(b) + "', 'hex')"; }};
+const EngineTexts kSqliteTexts{"BLOB", SqliteBlob};
+const EngineTexts kPostgresTexts{"BYTEA", PostgresBlob};
 const EngineTexts kTsqlTexts{"VARBINARY(MAX)", TsqlBlob};
 
 std::vector<std::string> DropTables() {

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "support/FixtureServers.h"
+#include "support/SqliteFile.h"
 
 #include <QString>
 
@@ -21,9 +22,6 @@ std::string PeerName(Peer peer);
 inline void PrintTo(Peer peer, std::ostream* out) {
     *out << PeerName(peer);
 }
-
-// Creates an SQLite database file and runs the statements in it; throws on failure.
-void WriteSqliteFile(const QString& path, const std::vector<std::string>& statements);
 
 // The throw-away PostgreSQL server of the CTest fixture, read from its state file.
 struct PostgresServer {
@@ -56,7 +54,9 @@ void WriteTsqlDatabases(const TsqlServer& server, const CompanyStatements& compa
 // code point, as the other engines' fixtures compare bytes), FLOAT numbers, INT whole numbers,
 // N'' literals.
 std::string TsqlDialect(const std::string& statement);
-// A T-SQL binary literal.
+// Binary literals of the engines: SQLite's X'..', PostgreSQL's decode('..', 'hex'), T-SQL's 0x...
+std::string SqliteBlob(const std::string& bytes);
+std::string PostgresBlob(const std::string& bytes);
 std::string TsqlBlob(const std::string& bytes);
 
 // What a peer offers; every field that differs between the engines is here.

@@ -1,4 +1,6 @@
-#include "EnginePeer.h"
+#include "support/EnginePeer.h"
+
+#include "support/SqliteFile.h"
 
 #include "db/OdbcEngine.h"
 #include "db/Query.h"
@@ -6,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <charconv>
 #include <functional>
@@ -30,7 +30,8 @@ std::string Hex(const std::string& bytes) {
     static const char* digits = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         out += digits[c >> 4];
         out += digits[c & 15];
     }
@@ -70,13 +71,6 @@ std::vector<std::string> FixtureStatements(const std::string& blobType,
         "CREATE TABLE Uzun (Metin TEXT, Veri " + blobType + ")",
         "INSERT INTO Uzun VALUES (" + Quoted(LongText()) + ", " + blob(LongBytes()) + ")",
     };
-}
-
-std::string SqliteBlob(const std::string& bytes) {
-    return "X'" + Hex(bytes) + "'";
-}
-std::string PostgresBlob(const std::string& bytes) {
-    return "decode('" + Hex(bytes) + "', 'hex')";
 }
 
 // The SQLite peers' folder, with QZ_TEST.sqlite holding the fixture rows.
@@ -122,24 +116,6 @@ bool AnyRow(db::OdbcEngine& engine, const std::string& sql, const std::string& p
 }
 
 }  // namespace
-
-void WriteSqliteFile(const QString& path, const std::vector<std::string>& statements) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
-    if (rc != SQLITE_OK) {
-        throw std::runtime_error("cannot create " + path.toStdString());
-    }
-    for (const std::string& sql : statements) {
-        char* error = nullptr;
-        if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string message = error != nullptr ? error : "?";
-            sqlite3_free(error);
-            throw std::runtime_error(message + " in " + sql);
-        }
-    }
-}
 
 std::string PeerName(Peer peer) {
     switch (peer) {
@@ -269,6 +245,13 @@ std::string TsqlDialect(const std::string& statement) {
         out += c;
     }
     return out;
+}
+
+std::string SqliteBlob(const std::string& bytes) {
+    return "X'" + Hex(bytes) + "'";
+}
+std::string PostgresBlob(const std::string& bytes) {
+    return "decode('" + Hex(bytes) + "', 'hex')";
 }
 
 std::string TsqlBlob(const std::string& bytes) {
