@@ -102,7 +102,8 @@ QStringList InstalledDrivers() {
         if (!Succeeded(rc)) {
             break;
         }
-        drivers << FromWide(name, std::min<std::size_t>(nameLength, 511));
+        drivers << FromWide(name,
+                            static_cast<std::size_t>(std::clamp<SQLSMALLINT>(nameLength, 0, 511)));
         direction = SQL_FETCH_NEXT;
     }
     return drivers;

@@ -62,8 +62,8 @@ class OdbcCursor : public Cursor {
   public:
     OdbcCursor(const OdbcEngine& engine, Handle statement, SQLSMALLINT columns)
         : engine_(engine), statement_(std::move(statement)) {
-        names_.reserve(columns);
-        classes_.reserve(columns);
+        names_.reserve(static_cast<std::size_t>(columns));
+        classes_.reserve(static_cast<std::size_t>(columns));
         for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columns); ++i) {
             SQLWCHAR name[512];
             SQLSMALLINT nameLength = 0;
@@ -75,7 +75,8 @@ class OdbcCursor : public Cursor {
                                            &size, &digits, &nullable))) {
                 engine_.fail(statement_);
             }
-            const std::size_t length = std::clamp<std::size_t>(nameLength, 0, 511);
+            const auto length =
+                static_cast<std::size_t>(std::clamp<SQLSMALLINT>(nameLength, 0, 511));
             names_.push_back(odbc::FromWide(name, length).toStdString());
             classes_.push_back(ClassOf(type));
         }
@@ -252,7 +253,10 @@ OdbcEngine::OdbcEngine(const QString& connectionString, Selection selection,
         SQLSMALLINT length = 0;
         selects_ =
             Succeeded(SQLGetInfoW(dbc_.get(), SQL_DBMS_NAME, name, sizeof name, &length)) &&
-            odbc::FromWide(name, std::clamp<std::size_t>(length / sizeof(SQLWCHAR), 0, 255))
+            odbc::FromWide(name, std::min<std::size_t>(
+                                     static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)) /
+                                         sizeof(SQLWCHAR),
+                                     255))
                     .compare(QLatin1StringView("Microsoft SQL Server"), Qt::CaseInsensitive) == 0;
     }
 }

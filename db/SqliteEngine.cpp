@@ -107,7 +107,7 @@ class SqliteCursor : public Cursor {
     SqliteCursor(sqlite3* db, StatementHandle statement)
         : db_(db), statement_(std::move(statement)) {
         const int count = sqlite3_column_count(statement_.get());
-        names_.reserve(count);
+        names_.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             const char* name = sqlite3_column_name(statement_.get(), i);
             names_.emplace_back(name != nullptr ? name : "");
@@ -131,7 +131,7 @@ class SqliteCursor : public Cursor {
         sqlite3_stmt* s = statement_.get();
         row.resize(names_.size());
         for (int i = 0; i < static_cast<int>(names_.size()); ++i) {
-            Value& v = row[i];
+            Value& v = row[static_cast<std::size_t>(i)];
             v.bytes.clear();
             switch (sqlite3_column_type(s, i)) {
                 case SQLITE_INTEGER:

@@ -37,7 +37,8 @@ void ExpectValidPng(const std::string& png, const std::string& code) {
         const std::string body = png.substr(at + 8, length);
         const std::uint32_t crc = BigEndian(png, at + 8 + length);
         const std::string typed = type + body;
-        EXPECT_EQ(crc, crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size()))
+        EXPECT_EQ(crc, crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                             static_cast<uInt>(typed.size())))
             << code << " " << type;
         if (type == "IHDR") {
             width = BigEndian(body, 0);

@@ -51,10 +51,6 @@ class PeerTest : public ::testing::TestWithParam<Peer> {
     std::optional<db::Database::Session> session_;
 };
 
-inline std::string PeerCaseName(const ::testing::TestParamInfo<Peer>& info) {
-    return PeerName(info.param);
-}
-
 #define QZ_INSTANTIATE_FOR_EVERY_PEER(suite)                                      \
     INSTANTIATE_TEST_SUITE_P(                                                     \
         Engines, suite,                                                           \

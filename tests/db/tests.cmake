@@ -17,9 +17,3 @@ set(QZ_TEST_PROPERTIES_db FIXTURES_REQUIRED qz_servers RESOURCE_LOCK qz_servers)
 # The demo database generator: its rows read through this layer, its pictures checked with zlib.
 find_package(ZLIB REQUIRED)
 target_link_libraries(${target} PRIVATE qz_demo ZLIB::ZLIB)
-
-# Not yet held to the conversion and shadowing warnings: these cases change with the SQL Server
-# work.
-if(NOT MSVC)
-    target_compile_options(${target} PRIVATE -Wno-conversion -Wno-sign-conversion -Wno-shadow)
-endif()

@@ -63,8 +63,6 @@ class ListingTest : public ::testing::TestWithParam<Peer> {
         Engines, suite,                                                           \
         ::testing::Values(::qz::test::Peer::Sqlite, ::qz::test::Peer::SqliteOdbc, \
                           ::qz::test::Peer::Postgres, ::qz::test::Peer::Tsql),    \
-        [](const ::testing::TestParamInfo<::qz::test::Peer>& info) {              \
-            return ::qz::test::PeerName(info.param);                              \
-        })
+        ::qz::test::PeerCaseName)
 
 }  // namespace qz::test

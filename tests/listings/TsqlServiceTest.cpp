@@ -97,10 +97,7 @@ TEST_P(TsqlServiceTest, AStatementKeptWaitingPastTheCommandTimeOutGivesTheErrorP
     EXPECT_TRUE(IsReply(get("/stok?ara=Defter"), DefterStockDocument()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, TsqlServiceTest, ::testing::Values(Peer::Tsql),
-                         [](const ::testing::TestParamInfo<Peer>& info) {
-                             return PeerName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Engines, TsqlServiceTest, ::testing::Values(Peer::Tsql), PeerCaseName);
 
 }  // namespace
 }  // namespace qz::test

@@ -16,9 +16,3 @@ gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS listings ENVIRONMENT "LC_ALL=tr_TR.UTF-8"
         ${QZ_TEST_PROPERTIES_listings})
-
-# Not yet held to the conversion and shadowing warnings: these cases change with the SQL Server
-# work.
-if(NOT MSVC)
-    target_compile_options(${target} PRIVATE -Wno-conversion -Wno-sign-conversion -Wno-shadow)
-endif()

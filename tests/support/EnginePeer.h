@@ -5,6 +5,8 @@
 #include "support/FixtureServers.h"
 #include "support/SqliteFile.h"
 
+#include <gtest/gtest.h>
+
 #include <QString>
 
 #include <optional>
@@ -21,6 +23,10 @@ enum class Peer { Sqlite, SqliteOdbc, Postgres, Tsql };
 std::string PeerName(Peer peer);
 inline void PrintTo(Peer peer, std::ostream* out) {
     *out << PeerName(peer);
+}
+// The name of a case of every peer.
+inline std::string PeerCaseName(const ::testing::TestParamInfo<Peer>& info) {
+    return PeerName(info.param);
 }
 
 // The throw-away PostgreSQL server of the CTest fixture, read from its state file.
