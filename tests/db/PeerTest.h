@@ -51,11 +51,4 @@ class PeerTest : public ::testing::TestWithParam<Peer> {
     std::optional<db::Database::Session> session_;
 };
 
-#define QZ_INSTANTIATE_FOR_EVERY_PEER(suite)                                      \
-    INSTANTIATE_TEST_SUITE_P(                                                     \
-        Engines, suite,                                                           \
-        ::testing::Values(::qz::test::Peer::Sqlite, ::qz::test::Peer::SqliteOdbc, \
-                          ::qz::test::Peer::Postgres, ::qz::test::Peer::Tsql),    \
-        ::qz::test::PeerCaseName)
-
 }  // namespace qz::test

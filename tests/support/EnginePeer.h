@@ -29,6 +29,14 @@ inline std::string PeerCaseName(const ::testing::TestParamInfo<Peer>& info) {
     return PeerName(info.param);
 }
 
+// Runs the cases of `suite` once against every peer.
+#define QZ_INSTANTIATE_FOR_EVERY_PEER(suite)                                      \
+    INSTANTIATE_TEST_SUITE_P(                                                     \
+        Engines, suite,                                                           \
+        ::testing::Values(::qz::test::Peer::Sqlite, ::qz::test::Peer::SqliteOdbc, \
+                          ::qz::test::Peer::Postgres, ::qz::test::Peer::Tsql),    \
+        ::qz::test::PeerCaseName)
+
 // The throw-away PostgreSQL server of the CTest fixture, read from its state file.
 struct PostgresServer {
     int port = 0;
