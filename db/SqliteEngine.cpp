@@ -17,7 +17,8 @@ struct StatementFinalizer {
 using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 [[noreturn]] void Fail(sqlite3* db) {
-    throw DatabaseError(kProviderError, QString::fromUtf8(sqlite3_errmsg(db)));
+    throw DatabaseError(kProviderError, QString::fromUtf8(sqlite3_errmsg(db)),
+                        sqlite3_extended_errcode(db));
 }
 
 SqliteEngine::Handle OpenFile(const QByteArray& path, int flags) {
@@ -25,9 +26,10 @@ SqliteEngine::Handle OpenFile(const QByteArray& path, int flags) {
     const int rc = sqlite3_open_v2(path.constData(), &raw, flags, nullptr);
     SqliteEngine::Handle db(raw);
     if (rc != SQLITE_OK) {
-        const QString message = raw != nullptr ? QString::fromUtf8(sqlite3_errmsg(raw))
-                                               : QString::fromUtf8(sqlite3_errstr(rc));
-        throw DatabaseError(kProviderError, message);
+        if (raw == nullptr) {
+            throw DatabaseError(kProviderError, QString::fromUtf8(sqlite3_errstr(rc)), rc);
+        }
+        Fail(raw);
     }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 5000);
@@ -105,7 +107,7 @@ class SqliteCursor : public Cursor {
     SqliteCursor(sqlite3* db, StatementHandle statement)
         : db_(db), statement_(std::move(statement)) {
         const int count = sqlite3_column_count(statement_.get());
-        names_.reserve(count);
+        names_.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             const char* name = sqlite3_column_name(statement_.get(), i);
             names_.emplace_back(name != nullptr ? name : "");
@@ -129,7 +131,7 @@ class SqliteCursor : public Cursor {
         sqlite3_stmt* s = statement_.get();
         row.resize(names_.size());
         for (int i = 0; i < static_cast<int>(names_.size()); ++i) {
-            Value& v = row[i];
+            Value& v = row[static_cast<std::size_t>(i)];
             v.bytes.clear();
             switch (sqlite3_column_type(s, i)) {
                 case SQLITE_INTEGER:
@@ -247,7 +249,8 @@ void SqliteEngine::selectCompanyDatabase(const QString& company) {
     } catch (const DatabaseError& e) {
         throw DatabaseError(kProviderError,
                             FormatMessage(QStringLiteral("Cannot open database \"%s\" (%s): %s"),
-                                          {name.chopped(7), path, e.message()}));
+                                          {name.chopped(7), path, e.message()}),
+                            e.sqliteCode());
     }
 }
 

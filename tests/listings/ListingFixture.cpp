@@ -1,14 +1,12 @@
 #include "ListingFixture.h"
 
-#include "EnginePeer.h"
+#include "support/EnginePeer.h"
 
 #include "db/Database.h"
 #include "db/Query.h"
 
 #include <QDir>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <map>
 #include <memory>
@@ -18,25 +16,14 @@
 namespace qz::test {
 namespace {
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 // What differs between the engines in the fixture's DDL and literals; everything else is one text.
 struct EngineTexts {
     const char* blobType;
     std::string (*blob)(const std::string& bytes);
 };
 
-const EngineTexts kSqliteTexts{"BLOB", [](const std::string& b) { return "X'" + Hex(b) + "'"; }};
-const EngineTexts kPostgresTexts{
-    "BYTEA", [](const std::string& b) { return "decode('" + Hex(b) + "', 'hex')"; }};
+const EngineTexts kSqliteTexts{"BLOB", SqliteBlob};
+const EngineTexts kPostgresTexts{"BYTEA", PostgresBlob};
 const EngineTexts kTsqlTexts{"VARBINARY(MAX)", TsqlBlob};
 
 std::vector<std::string> DropTables() {
@@ -189,24 +176,26 @@ StoredSettings Settings(QString server, QString user, QString password, const ch
 
 // One database per company on the fixture's server, made through the layer under test.
 void WritePostgresDatabases(const PostgresServer& server) {
-    db::Database admin;
-    Baglan(admin,
-           {PostgresServerSetting(server.port, "QZ_ADMIN"), server.user, server.password, "ADMIN"});
+    db::Database adminDatabase;
+    auto admin = adminDatabase.lock();
+    admin.openCompany(
+        {PostgresServerSetting(server.port, "QZ_ADMIN"), server.user, server.password, "ADMIN"});
     for (const std::string& company : Companies()) {
         const std::string name = "QZ_" + company;
-        admin.ADOQuery1.setSql("SELECT datname FROM pg_database WHERE datname = :name");
-        admin.ADOQuery1.bindText("name", name);
-        admin.ADOQuery1.open();
-        if (admin.ADOQuery1.eof()) {
-            admin.ADOQuery1.setSql("CREATE DATABASE \"" + name + "\"");
-            admin.ADOQuery1.execSql();
+        admin.query().setSql("SELECT datname FROM pg_database WHERE datname = :name");
+        admin.query().bindText("name", name);
+        admin.query().open();
+        if (admin.query().eof()) {
+            admin.query().setSql("CREATE DATABASE \"" + name + "\"");
+            admin.query().execSql();
         }
         db::Database database;
-        Baglan(database, {PostgresServerSetting(server.port, name), server.user, server.password,
-                          QString::fromStdString(company)});
+        auto session = database.lock();
+        session.openCompany({PostgresServerSetting(server.port, name), server.user, server.password,
+                             QString::fromStdString(company)});
         for (const std::string& sql : RowsOf(company, kPostgresTexts)) {
-            database.ADOQuery1.setSql(sql);
-            database.ADOQuery1.execSql();
+            session.query().setSql(sql);
+            session.query().execSql();
         }
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EnginePeer.h"
+#include "support/EnginePeer.h"
 
 #include "settings/SettingsFile.h"
 

@@ -58,13 +58,4 @@ class ListingTest : public ::testing::TestWithParam<Peer> {
     std::unique_ptr<ServerControl> control_;
 };
 
-#define QZ_INSTANTIATE_FOR_EVERY_LISTING_PEER(suite)                              \
-    INSTANTIATE_TEST_SUITE_P(                                                     \
-        Engines, suite,                                                           \
-        ::testing::Values(::qz::test::Peer::Sqlite, ::qz::test::Peer::SqliteOdbc, \
-                          ::qz::test::Peer::Postgres, ::qz::test::Peer::Tsql),    \
-        [](const ::testing::TestParamInfo<::qz::test::Peer>& info) {              \
-            return ::qz::test::PeerName(info.param);                              \
-        })
-
 }  // namespace qz::test

@@ -115,7 +115,7 @@ TEST_P(RegionalSettingsTest, ListingsDifferOnlyInTheDecimalSeparator) {
     }
 }
 
-QZ_INSTANTIATE_FOR_EVERY_LISTING_PEER(RegionalSettingsTest);
+QZ_INSTANTIATE_FOR_EVERY_PEER(RegionalSettingsTest);
 
 }  // namespace
 }  // namespace qz::test

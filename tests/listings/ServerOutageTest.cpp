@@ -141,9 +141,7 @@ TEST_P(ServerOutageTest, AServerThatNeverAnswersFailsAfterTheConnectionTimeOut) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerOutageTest, ::testing::Values(Peer::Postgres, Peer::Tsql),
-                         [](const ::testing::TestParamInfo<Peer>& info) {
-                             return PeerName(info.param);
-                         });
+                         PeerCaseName);
 
 }  // namespace
 }  // namespace qz::test

@@ -1,4 +1,6 @@
-#include "EnginePeer.h"
+#include "support/EnginePeer.h"
+
+#include "support/SqliteFile.h"
 
 #include "db/OdbcEngine.h"
 #include "db/Query.h"
@@ -6,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <charconv>
 #include <functional>
@@ -30,7 +30,8 @@ std::string Hex(const std::string& bytes) {
     static const char* digits = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         out += digits[c >> 4];
         out += digits[c & 15];
     }
@@ -70,13 +71,6 @@ std::vector<std::string> FixtureStatements(const std::string& blobType,
         "CREATE TABLE Uzun (Metin TEXT, Veri " + blobType + ")",
         "INSERT INTO Uzun VALUES (" + Quoted(LongText()) + ", " + blob(LongBytes()) + ")",
     };
-}
-
-std::string SqliteBlob(const std::string& bytes) {
-    return "X'" + Hex(bytes) + "'";
-}
-std::string PostgresBlob(const std::string& bytes) {
-    return "decode('" + Hex(bytes) + "', 'hex')";
 }
 
 // The SQLite peers' folder, with QZ_TEST.sqlite holding the fixture rows.
@@ -122,24 +116,6 @@ bool AnyRow(db::OdbcEngine& engine, const std::string& sql, const std::string& p
 }
 
 }  // namespace
-
-void WriteSqliteFile(const QString& path, const std::vector<std::string>& statements) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
-    if (rc != SQLITE_OK) {
-        throw std::runtime_error("cannot create " + path.toStdString());
-    }
-    for (const std::string& sql : statements) {
-        char* error = nullptr;
-        if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string message = error != nullptr ? error : "?";
-            sqlite3_free(error);
-            throw std::runtime_error(message + " in " + sql);
-        }
-    }
-}
 
 std::string PeerName(Peer peer) {
     switch (peer) {
@@ -271,6 +247,13 @@ std::string TsqlDialect(const std::string& statement) {
     return out;
 }
 
+std::string SqliteBlob(const std::string& bytes) {
+    return "X'" + Hex(bytes) + "'";
+}
+std::string PostgresBlob(const std::string& bytes) {
+    return "decode('" + Hex(bytes) + "', 'hex')";
+}
+
 std::string TsqlBlob(const std::string& bytes) {
     return bytes.empty() ? "0x" : "0x" + Hex(bytes);
 }
@@ -334,6 +317,7 @@ std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
             setup.noRowSet = "PRAGMA cache_size = 2000";
             setup.leadingNoRowSetThenSelect =
                 "PRAGMA cache_size = 2000; SELECT Kod FROM StokKart WHERE Kod = 'S001'";
+            setup.missingTableSqliteCode = 1;  // SQLITE_ERROR
             return setup;
         case Peer::SqliteOdbc:
             setup.settings = {QStringLiteral("odbc:Driver=SQLite3;Database=") + SqliteFolder() +
@@ -348,6 +332,7 @@ std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
                              "TEST"};
             setup.noRowSet = "PRAGMA cache_size = 2000";
             // The driver takes one statement at a time.
+            setup.missingTableState = QStringLiteral("HY000");
             return setup;
         case Peer::Postgres:
             break;
@@ -364,6 +349,7 @@ std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
             setup.noRowSet = "SET NOCOUNT ON";
             setup.leadingNoRowSetThenSelect =
                 "SET NOCOUNT ON; SELECT Kod FROM StokKart WHERE Kod = 'S001'";
+            setup.missingTableState = QStringLiteral("42000");
             static bool written = false;
             if (!written) {
                 try {
@@ -389,15 +375,17 @@ std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
     setup.leadingNoRowSetThenSelect =
         "SET client_min_messages TO warning; SELECT Kod FROM StokKart WHERE Kod = 'S001'";
     setup.foldsNames = true;
+    setup.missingTableState = QStringLiteral("42P01");
     // Written once per process, through the layer under test.
     static bool written = false;
     if (!written) {
         db::Database database;
         try {
-            Baglan(database, setup.settings);
+            auto session = database.lock();
+            session.openCompany(setup.settings);
             for (const std::string& sql : FixtureStatements("BYTEA", PostgresBlob)) {
-                database.ADOQuery1.setSql(sql);
-                database.ADOQuery1.execSql();
+                session.query().setSql(sql);
+                session.query().execSql();
             }
         } catch (const std::exception& e) {
             why = std::string("cannot write the PostgreSQL fixture rows: ") + e.what();
@@ -406,14 +394,6 @@ std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
         written = true;
     }
     return setup;
-}
-
-void Baglan(db::Database& database, const db::ConnectionSettings& settings) {
-    std::lock_guard lock(database.QueryLock);
-    database.ADOConnection1.setSettings(settings);
-    database.ADOConnection1.open();
-    database.ADOQuery1.close();
-    database.ADOConnection1.selectCompanyDatabase();
 }
 
 }  // namespace qz::test

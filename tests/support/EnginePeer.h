@@ -3,6 +3,9 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "support/FixtureServers.h"
+#include "support/SqliteFile.h"
+
+#include <gtest/gtest.h>
 
 #include <QString>
 
@@ -21,9 +24,18 @@ std::string PeerName(Peer peer);
 inline void PrintTo(Peer peer, std::ostream* out) {
     *out << PeerName(peer);
 }
+// The name of a case of every peer.
+inline std::string PeerCaseName(const ::testing::TestParamInfo<Peer>& info) {
+    return PeerName(info.param);
+}
 
-// Creates an SQLite database file and runs the statements in it; throws on failure.
-void WriteSqliteFile(const QString& path, const std::vector<std::string>& statements);
+// Runs the cases of `suite` once against every peer.
+#define QZ_INSTANTIATE_FOR_EVERY_PEER(suite)                                      \
+    INSTANTIATE_TEST_SUITE_P(                                                     \
+        Engines, suite,                                                           \
+        ::testing::Values(::qz::test::Peer::Sqlite, ::qz::test::Peer::SqliteOdbc, \
+                          ::qz::test::Peer::Postgres, ::qz::test::Peer::Tsql),    \
+        ::qz::test::PeerCaseName)
 
 // The throw-away PostgreSQL server of the CTest fixture, read from its state file.
 struct PostgresServer {
@@ -56,7 +68,9 @@ void WriteTsqlDatabases(const TsqlServer& server, const CompanyStatements& compa
 // code point, as the other engines' fixtures compare bytes), FLOAT numbers, INT whole numbers,
 // N'' literals.
 std::string TsqlDialect(const std::string& statement);
-// A T-SQL binary literal.
+// Binary literals of the engines: SQLite's X'..', PostgreSQL's decode('..', 'hex'), T-SQL's 0x...
+std::string SqliteBlob(const std::string& bytes);
+std::string PostgresBlob(const std::string& bytes);
 std::string TsqlBlob(const std::string& bytes);
 
 // What a peer offers; every field that differs between the engines is here.
@@ -70,6 +84,10 @@ struct PeerSetup {
     std::string leadingNoRowSetThenSelect;
     // The database folds unquoted names to lower case.
     bool foldsNames = false;
+    // What the engine says, beside its message, of a statement on a table that does not exist:
+    // the SQLSTATE of an ODBC driver, SQLite's result code.
+    QString missingTableState;
+    int missingTableSqliteCode = 0;
 };
 
 // Sets the peer up once per process: its database is made and the fixture rows written.
@@ -84,8 +102,5 @@ std::string PictureBytes();
 // A value long enough to come from ODBC in several parts.
 std::string LongText();
 std::string LongBytes();
-
-// What Baglan does: lock, settings, open, close the query, select the company database.
-void Baglan(db::Database& database, const db::ConnectionSettings& settings);
 
 }  // namespace qz::test
