@@ -9,8 +9,9 @@ foreach(step build contents unpacked unit scripts lintian)
     set_tests_properties(packaging.${step} PROPERTIES LABELS packaging TIMEOUT 300
                          SKIP_RETURN_CODE 77)
     if(step STREQUAL "build")
+        # Installs the build tree as app.Install does: one at a time.
         set_tests_properties(packaging.${step} PROPERTIES FIXTURES_SETUP qz_package
-                             RESOURCE_LOCK qz_package_build)
+                             RESOURCE_LOCK qz_install)
     else()
         set_tests_properties(packaging.${step} PROPERTIES FIXTURES_REQUIRED qz_package)
     endif()
