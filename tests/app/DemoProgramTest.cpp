@@ -59,8 +59,11 @@ TEST_F(DemoProgramTest, WritesAFolderThatServesAsItStands) {
 
     // The printed command, run from where it says.
     const QString command = run.out.section(QStringLiteral("To serve it: "), 1).trimmed();
-    EXPECT_EQ(command, QStringLiteral("cd '%1' && %2 --headless --no-lookup")
-                           .arg(absolute, QStringLiteral(QZ_SERVER_BINARY)));
+    // The program beside qzdemo (quoted too when its path needs it).
+    EXPECT_TRUE(command.startsWith(QStringLiteral("cd '%1' && ").arg(absolute)) &&
+                command.contains(QStringLiteral(QZ_SERVER_BINARY)) &&
+                command.endsWith(QStringLiteral(" --headless --no-lookup")))
+        << command.toStdString();
     test::HeadlessService service(QStringLiteral(QZ_SERVER_BINARY), absolute);
     service.start();
     ASSERT_TRUE(service.waitUntilServing(port))
