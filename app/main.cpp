@@ -31,6 +31,10 @@ bool WantsWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The separator first: it is what the regional settings are for here. Then the locale of this
+    // process is made neutral, before any thread exists.
+    const QString localeNotice = qz::LoadDecimalSeparator();
+    qz::platform::NeutralizeLocaleEnvironment();
     qz::platform::TuneMemoryAllocator();
     qz::platform::RaiseDescriptorLimit();
     // Requests are dispatched to this module class from the first Start on.
@@ -39,6 +43,11 @@ int main(int argc, char** argv) {
     const std::unique_ptr<QCoreApplication> app =
         WantsWindow(argc, argv) ? qz::CreateGuiApplication(argc, argv)
                                 : std::make_unique<QCoreApplication>(argc, argv);
+    // The application object has just set the C library's locale from the environment. Undone
+    // at once: for the headless service no other thread exists yet; the window's application
+    // object has started only the windowing system's event reader, which uses no C locale, and
+    // the character classification it took is already the neutral one.
+    qz::platform::UseNeutralCLocale();
     const qz::CommandLine line = qz::ParseCommandLine(QCoreApplication::arguments());
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     if (!line.error.isEmpty()) {
@@ -53,16 +62,16 @@ int main(int argc, char** argv) {
         std::printf("qzwebserver %s\n", QZ_VERSION);
         return 0;
     }
-    qz::LoadDecimalSeparator();
     const QString lookupBase =
         line.noLookup ? QString()
                       : line.lookupBase.value_or(QString::fromUtf8(QZ_LOOKUP_BASE_ADDRESS));
     const QString settingsPath = QString::fromLatin1(qz::kSettingsFileName);
     if (!line.headless) {
-        return qz::RunWindow({settingsPath, lookupBase});
+        return qz::RunWindow({settingsPath, lookupBase, localeNotice});
     }
     qz::HeadlessOptions options;
     options.settingsPath = settingsPath;
     options.lookupBase = lookupBase;
+    options.startupNotice = localeNotice;
     return qz::RunHeadless(options);
 }

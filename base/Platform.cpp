@@ -14,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #endif
@@ -22,6 +23,9 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace qz::platform {
@@ -250,6 +254,20 @@ void ReturnFreedMemory() {
     // The Windows heap returns large freed blocks to the system by itself.
 }
 
+bool CopyOwnerAndGroup(const char*, int) {
+    return true;  // a new file takes its rights from the folder
+}
+
+void NeutralizeLocaleEnvironment() {
+    // The C runtime takes no locale from the environment.
+}
+
+void UseNeutralCLocale() {
+    // The C runtime starts in "C" and the application object leaves it there; this keeps it so
+    // whatever a library did before.
+    std::setlocale(LC_ALL, "C");
+}
+
 #else
 
 namespace {
@@ -474,6 +492,24 @@ std::tm UtcTime(std::time_t t) {
     return out;
 }
 
+bool CopyOwnerAndGroup(const char* fromPath, int descriptor) {
+    struct stat from {};
+    struct stat to {};
+    if (::stat(fromPath, &from) != 0) {
+        return errno == ENOENT;
+    }
+    if (::fstat(descriptor, &to) != 0) {
+        return false;
+    }
+    // -1 leaves a part alone: asking for the owner it already has is refused to others than root.
+    const uid_t owner = from.st_uid == to.st_uid ? static_cast<uid_t>(-1) : from.st_uid;
+    const gid_t group = from.st_gid == to.st_gid ? static_cast<gid_t>(-1) : from.st_gid;
+    if (owner == static_cast<uid_t>(-1) && group == static_cast<gid_t>(-1)) {
+        return true;
+    }
+    return ::fchown(descriptor, owner, group) == 0;
+}
+
 void TuneMemoryAllocator() {
 #ifdef __GLIBC__
     // Replies up to 16 MiB come from the heap rather than from fresh mappings, and up to 32 MiB of
@@ -487,6 +523,28 @@ void ReturnFreedMemory() {
 #ifdef __GLIBC__
     ::malloc_trim(0);
 #endif
+}
+
+void NeutralizeLocaleEnvironment() {
+    const char* all = std::getenv("LC_ALL");
+    if (all != nullptr && *all != '\0') {
+        // LC_ALL overrides every category: the same value on each of them keeps what it meant.
+        const std::string value = all;
+        for (const char* category :
+             {"LC_COLLATE", "LC_MONETARY", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES", "LC_PAPER",
+              "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"}) {
+            ::setenv(category, value.c_str(), 1);
+        }
+        ::unsetenv("LC_ALL");
+    }
+    ::setenv("LC_CTYPE", "C.UTF-8", 1);
+}
+
+void UseNeutralCLocale() {
+    std::setlocale(LC_ALL, "C");
+    // UTF-8 multibyte conversions for the libraries that make them, with the case rules of "C";
+    // where the C library lacks it, plain "C" stays.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 #endif

@@ -84,6 +84,28 @@ void BlockTerminationSignals();
 // Blocks until a termination request arrives; returns its name ("SIGTERM", ...).
 std::string WaitForTerminationSignal();
 
+// Gives the open file `descriptor` the owner and group of the file at `fromPath` (a native path,
+// symbolic links followed), changing only what differs. False when the account may not do that;
+// true when there is nothing to change, no file at `fromPath`, or (Windows) no such owners.
+bool CopyOwnerAndGroup(const char* fromPath, int descriptor);
+
+// The regional settings must never change how text is matched below us. The ODBC driver manager
+// and the drivers compare keywords such as DRIVER without case through the C library, and the
+// Turkish and Azerbaijani case rules pair I with dotless i and i with dotted I, so that "Driver"
+// stops matching. The regional settings reach the service only through the decimal separator,
+// which is read from the environment on its own (LoadDecimalSeparator, before these two calls).
+//
+// NeutralizeLocaleEnvironment: makes the environment name "C.UTF-8" for character classification
+// (LC_CTYPE), leaving every other category as it was (a value of LC_ALL moves to the variables of
+// those categories), so that a library that sets its locale from the environment by itself, as
+// the PostgreSQL driver does at every connection, gets it too. Call it first in main, before the
+// application object and before any thread exists.
+void NeutralizeLocaleEnvironment();
+// UseNeutralCLocale: sets the process's C locale to "C" with "C.UTF-8" character classification,
+// undoing what the application object took from the environment. Call it right after the
+// application object is made, before any thread of ours starts.
+void UseNeutralCLocale();
+
 // UTC broken-down time of `t`.
 std::tm UtcTime(std::time_t t);
 

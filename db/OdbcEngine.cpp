@@ -18,9 +18,12 @@ Handle Allocate(SQLSMALLINT type, SQLHANDLE parent) {
         if (parent != SQL_NULL_HANDLE) {
             const SQLSMALLINT parentType =
                 type == SQL_HANDLE_STMT ? SQL_HANDLE_DBC : SQL_HANDLE_ENV;
-            const QString text = odbc::DiagnosticText(odbc::ReadDiagnostics(parentType, parent));
+            const std::vector<odbc::Diagnostic> diagnostics =
+                odbc::ReadDiagnostics(parentType, parent);
+            const QString text = odbc::DiagnosticText(diagnostics);
             if (!text.isEmpty()) {
-                throw DatabaseError(kProviderError, text);
+                throw DatabaseError(kProviderError, text, odbc::DiagnosticCodes(diagnostics),
+                                    false);
             }
         }
         throw DatabaseError(kProviderError,
@@ -59,8 +62,8 @@ class OdbcCursor : public Cursor {
   public:
     OdbcCursor(const OdbcEngine& engine, Handle statement, SQLSMALLINT columns)
         : engine_(engine), statement_(std::move(statement)) {
-        names_.reserve(columns);
-        classes_.reserve(columns);
+        names_.reserve(static_cast<std::size_t>(columns));
+        classes_.reserve(static_cast<std::size_t>(columns));
         for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columns); ++i) {
             SQLWCHAR name[512];
             SQLSMALLINT nameLength = 0;
@@ -72,7 +75,8 @@ class OdbcCursor : public Cursor {
                                            &size, &digits, &nullable))) {
                 engine_.fail(statement_);
             }
-            const std::size_t length = std::clamp<std::size_t>(nameLength, 0, 511);
+            const auto length =
+                static_cast<std::size_t>(std::clamp<SQLSMALLINT>(nameLength, 0, 511));
             names_.push_back(odbc::FromWide(name, length).toStdString());
             classes_.push_back(ClassOf(type));
         }
@@ -209,10 +213,16 @@ class OdbcCursor : public Cursor {
 }  // namespace
 
 OdbcEngine::OdbcEngine(const QString& connectionString, Selection selection,
-                       const QString& password) {
+                       const QString& password, const Timeouts& timeouts)
+    : commandTimeout_(std::max(0, timeouts.command)) {
     env_ = Allocate(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
     SQLSetEnvAttr(env_.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     dbc_ = Allocate(SQL_HANDLE_DBC, env_.get());
+    // Set before the login; 0 waits without limit. A driver that cannot limit its login says so
+    // in a warning and connects all the same.
+    SQLSetConnectAttrW(
+        dbc_.get(), SQL_ATTR_LOGIN_TIMEOUT,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(std::max(0, timeouts.connection))), 0);
     std::u16string text = odbc::Wide(connectionString);
     SQLSMALLINT completedLength = 0;
     const SQLRETURN rc = SQLDriverConnectW(dbc_.get(), nullptr, odbc::WidePointer(text),
@@ -220,11 +230,14 @@ OdbcEngine::OdbcEngine(const QString& connectionString, Selection selection,
                                            &completedLength, SQL_DRIVER_NOPROMPT);
     std::fill(text.begin(), text.end(), u'\0');
     if (!Succeeded(rc)) {
-        QString message = odbc::DiagnosticText(odbc::ReadDiagnostics(SQL_HANDLE_DBC, dbc_.get()));
+        const std::vector<odbc::Diagnostic> diagnostics =
+            odbc::ReadDiagnostics(SQL_HANDLE_DBC, dbc_.get());
+        QString message = odbc::DiagnosticText(diagnostics);
         if (message.isEmpty()) {
             message = QStringLiteral("The ODBC driver refused the connection without a message");
         }
-        throw DatabaseError(kProviderError, WithoutPassword(message, connectionString, password));
+        throw DatabaseError(kProviderError, WithoutPassword(message, connectionString, password),
+                            odbc::DiagnosticCodes(diagnostics), false);
     }
     connected_ = true;
     if (selection == Selection::WhenSqlServer) {
@@ -232,7 +245,10 @@ OdbcEngine::OdbcEngine(const QString& connectionString, Selection selection,
         SQLSMALLINT length = 0;
         selects_ =
             Succeeded(SQLGetInfoW(dbc_.get(), SQL_DBMS_NAME, name, sizeof name, &length)) &&
-            odbc::FromWide(name, std::clamp<std::size_t>(length / sizeof(SQLWCHAR), 0, 255))
+            odbc::FromWide(name, std::min<std::size_t>(
+                                     static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)) /
+                                         sizeof(SQLWCHAR),
+                                     255))
                     .compare(QLatin1StringView("Microsoft SQL Server"), Qt::CaseInsensitive) == 0;
     }
 }
@@ -259,18 +275,21 @@ bool OdbcEngine::connectionDead() const {
 void OdbcEngine::fail(const Handle& handle) const {
     const std::vector<odbc::Diagnostic> diagnostics =
         odbc::ReadDiagnostics(handle.type(), handle.get());
-    bool lost = std::any_of(diagnostics.begin(), diagnostics.end(),
-                            [](const auto& d) { return odbc::IsLinkLostState(d.state); });
-    lost = lost || connectionDead();
     QString message = odbc::DiagnosticText(diagnostics);
     if (message.isEmpty()) {
         message = QStringLiteral("The ODBC driver reported a failure without a message");
     }
-    throw DatabaseError(kProviderError, message, lost);
+    throw DatabaseError(kProviderError, message, odbc::DiagnosticCodes(diagnostics),
+                        connectionDead());
 }
 
 Handle OdbcEngine::run(const std::string& sql, const Parameters& parameters) {
     Handle statement = Allocate(SQL_HANDLE_STMT, dbc_.get());
+    if (commandTimeout_ > 0) {
+        // Drivers without a query time-out run the statement without one.
+        SQLSetStmtAttrW(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
+                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(commandTimeout_)), 0);
+    }
     // The bound buffers are read during execution only.
     std::vector<std::u16string> buffers(parameters.size());
     std::vector<SQLLEN> lengths(parameters.size());

@@ -169,7 +169,7 @@ void Serve(Connection& connection, const WebBridge::RequestHandler& handler) {
     } else if (outcome.kind == RequestOutcome::Kind::Request) {
         const TWebRequest& request = *outcome.request;
         TWebResponse response;
-        handler(request, response);
+        ReplyLeasePtr lease = handler(request, response);
         if (!response.content().empty() && response.ContentType().empty()) {
             response.setContentType("text/html; charset=UTF-8");
         }
@@ -177,6 +177,9 @@ void Serve(Connection& connection, const WebBridge::RequestHandler& handler) {
                                            response.content().size(), std::time(nullptr));
         const bool withBody = request.method() != "HEAD";
         connection.send(head, withBody ? std::string_view(response.content()) : "");
+        // Sent (or the client is gone): what the handler kept is free again before the close,
+        // which may linger.
+        lease.reset();
         CloseAfterReply(connection.socket, in);
     }
 }

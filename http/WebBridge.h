@@ -2,6 +2,7 @@
 
 #include "base/Platform.h"
 #include "http/ConnectionLimits.h"
+#include "http/ReplyLease.h"
 
 #include <QString>
 
@@ -31,9 +32,11 @@ class TWebResponse;
 // the connection concerned, never the server.
 class WebBridge {
   public:
-    // Answers one request by filling the reply. Runs on the connection's thread, on many
+    // Answers one request by filling the reply, and returns what it keeps until the reply has
+    // been sent (ended before the connection closes). Runs on the connection's thread, on many
     // connections at once; whatever it throws ends that connection without a reply.
-    using RequestHandler = std::function<void(const TWebRequest& request, TWebResponse& response)>;
+    using RequestHandler =
+        std::function<ReplyLeasePtr(const TWebRequest& request, TWebResponse& response)>;
     // Told, on the connection's thread, once for each connection that failed for another reason
     // than the client going away or Stop closing it: a handler that threw, a socket error.
     using ConnectionErrorHandler = std::function<void(const QString& message)>;

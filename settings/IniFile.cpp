@@ -2,6 +2,7 @@
 
 #include "base/AsciiCase.h"
 #include "base/Blanks.h"
+#include "base/Platform.h"
 #include "base/StrToInt.h"
 
 #include <QFile>
@@ -90,6 +91,14 @@ QString OneLine(QStringView value) {
         }
     }
     return out;
+}
+
+void WriteInPlace(const QString& path, const QByteArray& bytes, const QString& shownName) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
+        throw IniWriteError(shownName);
+    }
 }
 
 }  // namespace
@@ -294,10 +303,21 @@ void IniFile::save(const QString& path, const QString& shownName) const {
     const QByteArray bytes = toBytes();
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw IniWriteError(shownName);
+    }
+    // The replacement takes the old file's mode (QSaveFile sees to that), owner and group. When
+    // this account may not give it the owner or group, the file is written where it is instead,
+    // as when only the file and not its folder is writable: it then keeps all three, and a file
+    // the account may not write stays unwritten.
+    if (!platform::CopyOwnerAndGroup(QFile::encodeName(path).constData(), file.handle())) {
+        file.cancelWriting();
+        WriteInPlace(path, bytes, shownName);
+        return;
+    }
     // QSaveFile::commit() alone does not notice a buffered write that the disk cut short: the
     // flush has to be checked first, or a full disk leaves a truncated file behind.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit()) {
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         throw IniWriteError(shownName);
     }
 }

@@ -48,8 +48,10 @@ class IniFile {
     QByteArray toBytes() const;
 
     // Writes through a temporary file in the same folder that replaces the old one only when it
-    // is complete (directly, when only the file and not its folder is writable). The file keeps
-    // its permissions. Fails with EIniFileException "Unable to write to <shownName>".
+    // is complete. The file keeps its mode, owner and group: when only the file and not its
+    // folder is writable, or the account may not give the replacement the old owner and group,
+    // the file is written where it is instead. A hard link to the old file keeps the old content.
+    // Fails with EIniFileException "Unable to write to <shownName>".
     void save(const QString& path, const QString& shownName) const;
 
   private:

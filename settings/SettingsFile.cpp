@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include "base/StrToInt.h"
 #include "settings/IniFile.h"
 
 namespace qz {
@@ -8,6 +9,18 @@ namespace {
 
 constexpr QStringView kDatabaseSection = u"MSSQL";
 constexpr QStringView kWebSection = u"WebServis";
+
+// A number of seconds, read as the profile functions read integers; a negative one counts as
+// missing.
+std::optional<int> ReadSeconds(const IniFile& ini, QStringView key) {
+    const std::optional<QString> text = ini.value(kDatabaseSection, key);
+    const std::optional<int> seconds =
+        text ? TryStrToInt(*text, IntegerSyntax::SettingsFile) : std::nullopt;
+    if (!seconds || *seconds < 0) {
+        return std::nullopt;
+    }
+    return seconds;
+}
 
 }  // namespace
 
@@ -18,6 +31,8 @@ StoredSettings ReadSettings(const QString& path) {
     s.user = ini.readString(kDatabaseSection, u"Kullanici", s.user);
     s.password = ini.readString(kDatabaseSection, u"Parola", s.password);
     s.company = ini.readString(kDatabaseSection, u"Firma", s.company);
+    s.connectionTimeout = ReadSeconds(ini, u"ConnectionTimeout");
+    s.commandTimeout = ReadSeconds(ini, u"CommandTimeout");
     WebServiceSettings& w = s.web;
     w.title = ini.readString(kWebSection, u"Unvan", w.title);
     w.host = ini.readString(kWebSection, u"Host", w.host);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace qz {
 
 // The settings file the ERP's programs share: ".\Velkor.INI" in the working directory.
@@ -31,6 +33,10 @@ struct StoredSettings {
     QString user = QStringLiteral("sa");           // Kullanici
     QString password;                              // Parola
     QString company = QStringLiteral("ADMIN");     // Firma
+    // Optional, never written: the database client's time-outs in seconds, 0 for no limit.
+    // Nothing when the key is missing or holds no number of at least 0.
+    std::optional<int> connectionTimeout;  // ConnectionTimeout
+    std::optional<int> commandTimeout;     // CommandTimeout
     // [WebServis]; the headless service writes the window position keys back as the file has
     // them (0 when absent or not a number).
     WebServiceSettings web;

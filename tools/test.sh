@@ -9,6 +9,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QZ_CMAKE_ARGS="-DQZ_WERROR=ON ${QZ_CMAKE_ARGS:-}"
+# lintian for the package's cases
+QZ_WITH_TEST_TOOLS=1
 source "$here/tools/setup.sh"
 "$here/tools/check-format.sh"
 

@@ -27,6 +27,9 @@ int RunHeadless(const HeadlessOptions& options) {
     platform::BlockTerminationSignals();
 
     StreamLogSink log(stdout);
+    if (!options.startupNotice.isEmpty()) {
+        log.AppendLogLine(options.startupNotice);
+    }
     const StoredSettings stored = ReadSettings(options.settingsPath);
     StoredLiveSettings settings(stored);
     // Without a window, the position keys keep what the file has.
@@ -42,7 +45,12 @@ int RunHeadless(const HeadlessOptions& options) {
     } catch (...) {
         log.flush();
         PrintError(CurrentExceptionMessage());
-        return 1;
+        // Running although Start failed: only its last step, writing the settings, went wrong.
+        // The listener and the database stay up and serve; ending here would make a read-only
+        // settings folder a restart loop under a service manager.
+        if (control.state() != ServerControl::State::Running) {
+            return 1;
+        }
     }
 
     platform::WaitForTerminationSignal();

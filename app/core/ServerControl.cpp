@@ -16,17 +16,18 @@ ServerControl::ServerControl(LiveSettings& settings, LogSink& log, QString setti
       placement_(std::move(placement)),
       FBridge(
           [this](const TWebRequest& request, TWebResponse& response) {
-              WebRequestHandler()->HandleRequest(*this, request, response);
+              return WebRequestHandler()->HandleRequest(*this, request, response);
           },
           [this](const QString& message) { log_.AppendLogLine(message); }) {
-    database_.ADOConnection1.setOnConnectComplete([this] { onConnectComplete(); });
-    database_.ADOConnection1.setOnDisconnect([this] { onDisconnect(); });
+    auto session = database_.lock();
+    session.connection().setOnConnectComplete([this] { onConnectComplete(); });
+    session.connection().setOnDisconnect([this] { onDisconnect(); });
 }
 
 ServerControl::~ServerControl() {
     FBridge.setActive(false);
     logConnectionEvents_ = false;
-    database_.ADOConnection1.close();
+    database_.lock().connection().close();
 }
 
 void ServerControl::Start() {
@@ -41,7 +42,7 @@ void ServerControl::Start() {
 void ServerControl::Stop() {
     FBridge.setActive(false);
     FBridge.Bindings().clear();
-    database_.ADOConnection1.close();
+    database_.lock().connection().close();
 }
 
 void ServerControl::StartListening() {
@@ -62,12 +63,11 @@ void ServerControl::StartListening() {
 }
 
 void ServerControl::Baglan() {
-    std::lock_guard lock(database_.QueryLock);
-    database_.ADOConnection1.setSettings(db::ConnectionSettings{
-        settings_.server(), settings_.user(), settings_.password(), settings_.company()});
-    database_.ADOConnection1.open();
-    database_.ADOQuery1.close();
-    database_.ADOConnection1.selectCompanyDatabase();
+    const db::Timeouts defaults;
+    database_.lock().openCompany(db::ConnectionSettings{settings_.server(), settings_.user(),
+                                                        settings_.password(), settings_.company()},
+                                 {settings_.connectionTimeout().value_or(defaults.connection),
+                                  settings_.commandTimeout().value_or(defaults.command)});
 }
 
 void ServerControl::WriteINI() {
@@ -84,12 +84,13 @@ void ServerControl::WriteINI() {
     qz::WriteINI(settingsPath_, values);
 }
 
-ServerControl::State ServerControl::state() const {
+ServerControl::State ServerControl::state() {
     if (!FBridge.Active()) {
         return State::Stopped;
     }
-    // Running only once Baglan opened the connection on the company database.
-    return database_.ADOConnection1.companySelected() ? State::Running : State::HalfStarted;
+    // Running only once Baglan opened the connection on the company database. Read under the
+    // query lock: a request thread may be closing a lost link right now.
+    return database_.lock().connection().companySelected() ? State::Running : State::HalfStarted;
 }
 
 bool ServerControl::md5Option() const {

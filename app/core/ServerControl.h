@@ -50,7 +50,8 @@ class ServerControl : public ServiceContext {
     void Baglan();
     void WriteINI();
 
-    State state() const;
+    // Takes the query lock: a request that holds it makes this wait.
+    State state();
     WebBridge& bridge() { return FBridge; }
 
     // ServiceContext

@@ -2,6 +2,7 @@
 // of a failed Start on standard error with a non-zero exit, SIGTERM/SIGINT ending it with 0.
 
 #include "support/CannedHttpServer.h"
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "support/HeadlessService.h"
 #include "support/RawHttpClient.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <iostream>
+#include <memory>
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -32,11 +36,16 @@ class HeadlessProcessTest : public ::testing::Test {
 
     void writeSettings(const QString& port, const QString& company = QStringLiteral("DEMO"),
                        const QString& extra = QString()) {
-        test::WriteFile(settingsPath(),
-                        QStringLiteral("[MSSQL]\r\nSunucu=sqlite:%1\r\nFirma=%2\r\n[WebServis]\r\n"
-                                       "Unvan=Şube\r\nTop=40\r\nPort=%3\r\n%4")
-                            .arg(dir_.path(), company, port, extra)
-                            .toUtf8());
+        writeFile(QStringLiteral("Sunucu=sqlite:%1\r\nFirma=%2\r\n").arg(dir_.path(), company),
+                  port, extra);
+    }
+    // The [MSSQL] lines as given.
+    void writeFile(const QString& mssql, const QString& port, const QString& extra = QString()) {
+        test::WriteFile(
+            settingsPath(),
+            QStringLiteral("[MSSQL]\r\n%1[WebServis]\r\nUnvan=Şube\r\nTop=40\r\nPort=%2\r\n%3")
+                .arg(mssql, port, extra)
+                .toUtf8());
     }
     QString settingsPath() const { return dir_.filePath(QStringLiteral("Velkor.INI")); }
     QString settingsText() const { return QString::fromUtf8(test::ReadFile(settingsPath())); }
@@ -151,6 +160,32 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStartCase{"NoCompany", "free", "NONE", "Cannot open database \"QZ_NONE\""}),
     [](const auto& test) { return std::string(test.param.name); });
 
+#if defined(QZ_HAVE_FILE_SIZE_LIMIT)
+// A settings file that cannot be written fails only the last step of Start: the service says so
+// and serves on, so a service manager does not restart it over and over.
+TEST_F(HeadlessProcessTest, SettingsThatCannotBeWrittenAtStartAreReportedAndServingGoesOn) {
+    const std::uint16_t port = test::FreePort();
+    writeSettings(QString::number(port));
+    const QString before = settingsText();
+    {
+        // The service keeps the limit: no settings file fits into it.
+        test::FileSizeLimit limit(16);
+        start();
+    }
+    ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
+    EXPECT_EQ(test::Exchange(port, "GET /topla?a=1&b=2 HTTP/1.0\r\n\r\n").body(), "3");
+
+    ASSERT_TRUE(service_.stop());
+    EXPECT_EQ(process_.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(process_.readAllStandardError()),
+              QStringLiteral("Unable to write to .\\Velkor.INI\n"));
+    EXPECT_EQ(QString::fromUtf8(process_.readAllStandardOutput()),
+              QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\nSQL Servis Durdu.\n"
+                             "Web Servis Durdu.\n"));
+    EXPECT_EQ(settingsText(), before);
+}
+#endif
+
 TEST_F(HeadlessProcessTest, TheLookupRunsFirstAndItsAddressBecomesTheHost) {
     test::CannedHttpServer site(
         {{"/ip/%C5%9Eube/robot.php", "85.105.1.2"}, {"/ip/%C5%9Eube/index.html", ""}});
@@ -183,6 +218,106 @@ TEST_F(HeadlessProcessTest, AnUnreachableLookupStopsStartBeforeAnythingListens) 
     EXPECT_EQ(process_.readAllStandardOutput(), "");
     EXPECT_EQ(settingsText(), before);
     EXPECT_THROW(test::RawHttpClient{port}, std::system_error);
+}
+
+// A database port that accepts connections and never answers.
+class SilentDatabaseTest : public HeadlessProcessTest {
+  protected:
+    void SetUp() override {
+        HeadlessProcessTest::SetUp();
+        silent_ = std::make_unique<asio::ip::tcp::acceptor>(
+            io_, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    }
+    // The SQL Server form pointed at the silent port, with the [MSSQL] lines `extra`.
+    void writeSilentSettings(std::uint16_t httpPort, const QString& extra) {
+        writeFile(QStringLiteral("Sunucu=127.0.0.1,%1\r\nKullanici=sa\r\nParola=Gizli1\r\n%2")
+                      .arg(silent_->local_endpoint().port())
+                      .arg(extra),
+                  QString::number(httpPort));
+    }
+    void expectFailedLogin() {
+        EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process_.exitCode(), 1);
+        const QString error = QString::fromUtf8(process_.readAllStandardError());
+        EXPECT_FALSE(error.trimmed().isEmpty());
+        EXPECT_FALSE(error.contains(QStringLiteral("Gizli1"))) << error.toStdString();
+        std::cout << "login: " << error.toStdString();
+        EXPECT_EQ(QString::fromUtf8(process_.readAllStandardOutput()),
+                  QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\n"));
+    }
+
+    asio::io_context io_;
+    std::unique_ptr<asio::ip::tcp::acceptor> silent_;
+};
+
+// The signal waits until the login gives up: at the latest after the connection time-out.
+TEST_F(SilentDatabaseTest, SigtermDuringTheLoginEndsTheServiceWithinTheConnectionTimeOut) {
+    const std::uint16_t port = test::FreePort();
+    writeSilentSettings(port, QStringLiteral("ConnectionTimeout=3\r\n"));
+    start();
+    // The listener is up before the database step, which is waiting now.
+    ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+    ASSERT_TRUE(process_.waitForFinished(20000));
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(8));
+    expectFailedLogin();
+}
+
+// Without the key the login waits the client's default of 15 seconds, never for good.
+TEST_F(SilentDatabaseTest, WithoutTheKeyTheLoginGivesUpAfterFifteenSeconds) {
+    const std::uint16_t port = test::FreePort();
+    writeSilentSettings(port, QString());
+    const auto started = std::chrono::steady_clock::now();
+    start();
+    ASSERT_TRUE(process_.waitForFinished(60000)) << "the login never gave up";
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::seconds(14));
+    EXPECT_LT(took, std::chrono::seconds(40));
+    expectFailedLogin();
+}
+
+TEST_F(HeadlessProcessTest, WithoutASqlServerDriverStartSaysWhichWereTriedAndHowToInstallOne) {
+    // A driver manager whose configuration lists no driver at all.
+    QTemporaryDir odbc;
+    ASSERT_TRUE(odbc.isValid());
+    test::WriteFile(odbc.filePath(QStringLiteral("odbcinst.ini")), {});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ODBCSYSINI"), odbc.path());
+    environment.insert(QStringLiteral("HOME"), odbc.path());
+    process_.setProcessEnvironment(environment);
+    writeFile(QStringLiteral("Sunucu=127.0.0.1\r\n"), QString::number(test::FreePort()));
+    start();
+    ASSERT_TRUE(process_.waitForFinished(20000));
+    EXPECT_EQ(process_.exitCode(), 1);
+    const QString error = QString::fromUtf8(process_.readAllStandardError());
+    EXPECT_TRUE(error.startsWith(QStringLiteral(
+        "No ODBC driver for SQL Server is installed (tried: ODBC Driver 18 for SQL Server, ODBC "
+        "Driver 17 for SQL Server, FreeTDS, SQL Server). ")))
+        << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral(", then start again.\n"))) << error.toStdString();
+    std::cout << error.toStdString();
+}
+
+TEST_F(HeadlessProcessTest, ARegionalSettingThatIsNotInstalledIsLoggedWithTheSeparatorUsed) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LC_CTYPE"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("tr_XX.UTF-8"));
+    process_.setProcessEnvironment(environment);
+    const std::uint16_t port = test::FreePort();
+    writeSettings(QString::number(port));
+    start();
+    ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
+    process_.terminate();
+    ASSERT_TRUE(process_.waitForFinished(20000));
+    EXPECT_EQ(process_.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(process_.readAllStandardOutput())
+                    .startsWith(QStringLiteral(
+                        "The locale \"tr_XX.UTF-8\" that LANG names is not installed on this "
+                        "machine; numbers use \".\" as the decimal separator\n"
+                        "Web Servis Başladı\n")));
 }
 
 TEST(CommandLine, HelpAndVersionAnswerAndExitZero) {

@@ -5,4 +5,8 @@ target_compile_definitions(${target} PRIVATE QZ_SERVER_BINARY="$<TARGET_FILE:qzw
 add_test(NAME app.Install
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/app/install.sh ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR}
             ${PROJECT_VERSION})
-set_tests_properties(app.Install PROPERTIES LABELS app TIMEOUT 120)
+set_tests_properties(app.Install PROPERTIES LABELS app TIMEOUT 120 RESOURCE_LOCK qz_install)
+
+# qzdemo and the folder it writes, served by the program.
+add_dependencies(${target} qzdemo)
+target_compile_definitions(${target} PRIVATE QZ_DEMO_BINARY="$<TARGET_FILE:qzdemo>")

@@ -2,7 +2,7 @@
 // stands and decodes an unbraced password, so each is quoted for it; and the driver's messages
 // keep their words when the password is short.
 
-#include "EnginePeer.h"
+#include "support/EnginePeer.h"
 
 #include "base/Exception.h"
 #include "db/ConnectionString.h"
@@ -28,7 +28,8 @@ class PostgresLoginTest : public ::testing::Test {
     }
 
     std::unique_ptr<db::Engine> login(const QString& user, const QString& password) {
-        return db::OpenEngine({QStringLiteral("odbc:") + given_, user, password, {}});
+        return db::OpenEngine({QStringLiteral("odbc:") + given_, user, password, {}},
+                              db::Timeouts{});
     }
 
     // Creates the role afresh, as the fixture's own user.

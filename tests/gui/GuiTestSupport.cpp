@@ -1,6 +1,6 @@
 #include "GuiTestSupport.h"
 
-#include <sqlite3.h>
+#include "support/SqliteFile.h"
 
 namespace qz::test {
 
@@ -14,14 +14,7 @@ QStringList LogPanelLines(const TForm1& form) {
 }
 
 void CreateSqliteDatabase(const QString& path) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc =
-        sqlite3_exec(db, "CREATE TABLE StokKart (StokKodu TEXT)", nullptr, nullptr, &error);
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK);
+    WriteSqliteFile(path, {"CREATE TABLE StokKart (StokKodu TEXT)"});
 }
 
 }  // namespace qz::test

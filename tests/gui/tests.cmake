@@ -1,6 +1,5 @@
 # Widgets without a desktop.
 set(QZ_TEST_PROPERTIES_gui ENVIRONMENT QT_QPA_PLATFORM=offscreen)
-target_link_libraries(${target} PRIVATE SQLite::SQLite3)
 
 # The README's picture: the real program under a virtual X server, grabbed from the screen.
 add_executable(gui_grab_screen ${CMAKE_CURRENT_SOURCE_DIR}/gui/screenshot/GrabScreen.cpp)

@@ -37,20 +37,38 @@ using test::RawReply;
 // for sending when the connection is closed.
 constexpr std::size_t kBigReply = 8u << 20;
 
+// Tells when the transport ended it.
+class SignallingLease : public ReplyLease {
+  public:
+    explicit SignallingLease(std::promise<void>& ended) : ended_(ended) {}
+    ~SignallingLease() override { ended_.set_value(); }
+
+  private:
+    std::promise<void>& ended_;
+};
+
 // The handler's side: which requests it saw, and a gate that holds "/hold" requests.
 struct Handler {
     test::Gate gate;
     std::mutex mutex;
     int calls = 0;
     QStringList heldQueries;  // in the order the held handlers finished
+    // The one "/kept" request: its handler has returned; the lease it returned has ended.
+    std::promise<void> keptAnswered;
+    std::promise<void> keptLeaseEnded;
 
     int callCount() {
         std::lock_guard lock(mutex);
         return calls;
     }
 
-    void answer(const TWebRequest& request, TWebResponse& response) {
+    ReplyLeasePtr answer(const TWebRequest& request, TWebResponse& response) {
         const QString& path = request.PathInfo();
+        if (path == u"/kept") {
+            response.setContent(std::string(kBigReply, 'k'));
+            keptAnswered.set_value();
+            return std::make_unique<SignallingLease>(keptLeaseEnded);
+        }
         if (path == u"/hold") {
             gate.pass();
             std::lock_guard lock(mutex);
@@ -76,6 +94,7 @@ struct Handler {
             response.setContent(QStringLiteral("path=%1 method=%2")
                                     .arg(path, QString::fromStdString(request.method())));
         }
+        return nullptr;
     }
 };
 
@@ -100,7 +119,7 @@ class WebBridgeTest : public ::testing::Test {
   protected:
     explicit WebBridgeTest(ConnectionLimits limits = {})
         : bridge_{[this](const TWebRequest& request, TWebResponse& response) {
-                      handler_.answer(request, response);
+                      return handler_.answer(request, response);
                   },
                   [this](const QString& message) { failures_.add(message); }, limits} {}
 
@@ -261,6 +280,22 @@ TEST_F(WebBridgeTest, ALargeReplyArrivesWholeWhenTheClientSentMoreThanOneRequest
     EXPECT_EQ(reply.body().size(), kBigReply);
 }
 
+TEST_F(WebBridgeTest, WhatTheHandlerKeepsIsReleasedAfterTheReplyIsSentAndBeforeTheClose) {
+    RawHttpClient client = RawHttpClient::withReceiveBuffer(port_, 4096);
+    client.send(Get("/kept"));
+    std::future<void> answered = handler_.keptAnswered.get_future();
+    std::future<void> leaseEnded = handler_.keptLeaseEnded.get_future();
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    // The client reads nothing yet: the reply cannot all go out, so the lease is still held.
+    EXPECT_EQ(leaseEnded.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+
+    const RawReply reply = client.readAll(std::chrono::seconds(60));
+    EXPECT_EQ(reply.body().size(), kBigReply);
+    ASSERT_TRUE(reply.closedByServer);
+    // The connection closes only after the lease has ended.
+    EXPECT_EQ(leaseEnded.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+}
+
 TEST_F(WebBridgeTest, AHandlerThatThrowsEndsOnlyItsOwnConnectionAndLeavesOneReport) {
     const RawReply failed = Exchange(port_, Get("/throw"));
     EXPECT_TRUE(failed.closedByServer);
@@ -342,7 +377,7 @@ TEST_F(WebBridgeTest, StartsAgainAtOnceOnTheSamePortAfterServing) {
 }
 
 TEST_F(WebBridgeTest, APortThatAnotherProgramListensOnIsRefused) {
-    WebBridge second([](const TWebRequest&, TWebResponse&) {});
+    WebBridge second([](const TWebRequest&, TWebResponse&) { return ReplyLeasePtr(); });
     second.setDefaultPort(port_);
     second.Bindings().push_back({"127.0.0.1", 4, port_});
     try {

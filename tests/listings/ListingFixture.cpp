@@ -1,14 +1,12 @@
 #include "ListingFixture.h"
 
-#include "EnginePeer.h"
+#include "support/EnginePeer.h"
 
 #include "db/Database.h"
 #include "db/Query.h"
 
 #include <QDir>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <map>
 #include <memory>
@@ -18,25 +16,15 @@
 namespace qz::test {
 namespace {
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 // What differs between the engines in the fixture's DDL and literals; everything else is one text.
 struct EngineTexts {
     const char* blobType;
     std::string (*blob)(const std::string& bytes);
 };
 
-const EngineTexts kSqliteTexts{"BLOB", [](const std::string& b) { return "X'" + Hex(b) + "'"; }};
-const EngineTexts kPostgresTexts{
-    "BYTEA", [](const std::string& b) { return "decode('" + Hex(b) + "', 'hex')"; }};
+const EngineTexts kSqliteTexts{"BLOB", SqliteBlob};
+const EngineTexts kPostgresTexts{"BYTEA", PostgresBlob};
+const EngineTexts kTsqlTexts{"VARBINARY(MAX)", TsqlBlob};
 
 std::vector<std::string> DropTables() {
     std::vector<std::string> out;
@@ -188,24 +176,26 @@ StoredSettings Settings(QString server, QString user, QString password, const ch
 
 // One database per company on the fixture's server, made through the layer under test.
 void WritePostgresDatabases(const PostgresServer& server) {
-    db::Database admin;
-    Baglan(admin,
-           {PostgresServerSetting(server.port, "QZ_ADMIN"), server.user, server.password, "ADMIN"});
+    db::Database adminDatabase;
+    auto admin = adminDatabase.lock();
+    admin.openCompany(
+        {PostgresServerSetting(server.port, "QZ_ADMIN"), server.user, server.password, "ADMIN"});
     for (const std::string& company : Companies()) {
         const std::string name = "QZ_" + company;
-        admin.ADOQuery1.setSql("SELECT datname FROM pg_database WHERE datname = :name");
-        admin.ADOQuery1.bindText("name", name);
-        admin.ADOQuery1.open();
-        if (admin.ADOQuery1.eof()) {
-            admin.ADOQuery1.setSql("CREATE DATABASE \"" + name + "\"");
-            admin.ADOQuery1.execSql();
+        admin.query().setSql("SELECT datname FROM pg_database WHERE datname = :name");
+        admin.query().bindText("name", name);
+        admin.query().open();
+        if (admin.query().eof()) {
+            admin.query().setSql("CREATE DATABASE \"" + name + "\"");
+            admin.query().execSql();
         }
         db::Database database;
-        Baglan(database, {PostgresServerSetting(server.port, name), server.user, server.password,
-                          QString::fromStdString(company)});
+        auto session = database.lock();
+        session.openCompany({PostgresServerSetting(server.port, name), server.user, server.password,
+                             QString::fromStdString(company)});
         for (const std::string& sql : RowsOf(company, kPostgresTexts)) {
-            database.ADOQuery1.setSql(sql);
-            database.ADOQuery1.execSql();
+            session.query().setSql(sql);
+            session.query().execSql();
         }
     }
 }
@@ -227,6 +217,30 @@ std::optional<StoredSettings> ListingSettings(Peer peer, const char* company, st
                             {}, {}, company);
         case Peer::Postgres:
             break;
+        case Peer::Tsql: {
+            const TsqlFixture fixture = FixtureTsql();
+            if (!fixture.server) {
+                why = fixture.why;
+                return std::nullopt;
+            }
+            static bool written = false;
+            if (!written) {
+                try {
+                    CompanyStatements companies;
+                    for (const std::string& name : Companies()) {
+                        companies.emplace_back(name, RowsOf(name, kTsqlTexts));
+                    }
+                    WriteTsqlDatabases(*fixture.server, companies);
+                } catch (const std::exception& e) {
+                    why = std::string("cannot write the T-SQL listing databases: ") + e.what();
+                    return std::nullopt;
+                }
+                written = true;
+            }
+            const db::ConnectionSettings settings =
+                TsqlSettings(*fixture.server, QString::fromLatin1(company));
+            return Settings(settings.server, settings.user, settings.password, company);
+        }
     }
     const std::optional<PostgresServer> server = FixturePostgres(why);
     if (!server) {
@@ -246,13 +260,17 @@ std::optional<StoredSettings> ListingSettings(Peer peer, const char* company, st
                     server->password, company);
 }
 
-std::optional<StoredSettings> PostgresSettingsOnPort(int port, std::string& why) {
-    const std::optional<PostgresServer> server = FixturePostgres(why);
-    if (!server) {
+std::optional<StoredSettings> ListingSettingsOnPort(Peer peer, int port, std::string& why) {
+    std::optional<StoredSettings> values = ListingSettings(peer, kCompany, why);
+    if (!values) {
         return std::nullopt;
     }
-    return Settings(PostgresServerSetting(port, "QZ_" + std::string(kCompany)), server->user,
-                    server->password, kCompany);
+    if (peer == Peer::Tsql) {
+        values->server = QStringLiteral("127.0.0.1,") + QString::number(port);
+    } else {
+        values->server = PostgresServerSetting(port, "QZ_" + std::string(kCompany));
+    }
+    return values;
 }
 
 }  // namespace qz::test

@@ -70,7 +70,8 @@ TEST_P(StockListingTest, EverySearchGivesTheExactDocument) {
         {"ara=Ci%C4%9Fer", {kS001}},
     };
     // A NUL in the term is searched for as a character like any other: no card holds one. (The
-    // PostgreSQL and SQLite ODBC drivers cut a bound text at its first NUL themselves.)
+    // PostgreSQL and SQLite ODBC drivers cut a bound text at its first NUL themselves, and the
+    // T-SQL server refuses it.)
     if (GetParam() == Peer::Sqlite) {
         cases.push_back({"ara=a%00b", {}});
         cases.push_back({"ara=%00", {}});
@@ -101,7 +102,7 @@ TEST_P(StockListingTest, APointSeparatorWritesPoints) {
     EXPECT_TRUE(IsReply(get("/stok?ara=Defter"), Document("StokKart", {kKalem01})));
 }
 
-QZ_INSTANTIATE_FOR_EVERY_LISTING_PEER(StockListingTest);
+QZ_INSTANTIATE_FOR_EVERY_PEER(StockListingTest);
 
 }  // namespace
 }  // namespace qz::test

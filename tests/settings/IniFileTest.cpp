@@ -1,7 +1,6 @@
 #include "settings/IniFile.h"
 
-#include "FileSizeLimit.h"
-
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -12,6 +11,12 @@
 
 #include <optional>
 #include <vector>
+
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace qz {
 namespace {
@@ -329,6 +334,97 @@ TEST_F(IniFileOnDisk, FailedSaveNamesTheShownFileAndChangesNothing) {
     EXPECT_TRUE(QDir(path("dir.ini")).isEmpty());
 }
 
+#if defined(Q_OS_UNIX)
+struct stat StatOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
+// Another account's file, as the service's account sees it: 1000:1000 in a folder anyone may
+// write (root changes owners; tests run as root in CI).
+constexpr uid_t kOtherAccount = 1000;
+constexpr uid_t kServiceAccount = 65534;
+
+TEST_F(IniFileOnDisk, TheReplacementKeepsOwnerGroupAndMode) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can hand a file to another account";
+    }
+    WriteFile(path("a.ini"), "[S]\r\nk=old\r\n");
+    ASSERT_EQ(::chown(QFile::encodeName(path("a.ini")).constData(), kOtherAccount, kOtherAccount),
+              0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path("a.ini")).constData(), 0604), 0);
+    const struct stat before = StatOf(path("a.ini"));
+    auto ini = IniFile::load(path("a.ini"));
+    ASSERT_TRUE(ini);
+    ini->writeString(u"S", u"k", u"new");
+    ini->save(path("a.ini"), "shown");
+
+    EXPECT_EQ(ReadFile(path("a.ini")), QByteArray("[S]\r\nk=new\r\n"));
+    const struct stat after = StatOf(path("a.ini"));
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced in one step";
+    EXPECT_EQ(after.st_uid, kOtherAccount);
+    EXPECT_EQ(after.st_gid, kOtherAccount);
+    EXPECT_EQ(after.st_mode & 07777, 0604u);
+    EXPECT_EQ(entries(), QStringList{"a.ini"});
+}
+
+// An account that may not give the replacement the old owner writes the file where it is: the
+// owner stays, and a file it may not write stays as it was, whatever the folder allows.
+TEST_F(IniFileOnDisk, AnAccountThatCannotKeepTheOwnerWritesInPlaceOrNotAtAll) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can act as two accounts";
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
+    const struct {
+        mode_t mode;
+        const char* content;  // after the write
+    } cases[] = {
+        {0666, "[S]\r\nk=new\r\n"},
+        {0644, "[S]\r\nk=old\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const QByteArray native = QFile::encodeName(path("a.ini"));
+        WriteFile(path("a.ini"), "[S]\r\nk=old\r\n");
+        ASSERT_EQ(::chown(native.constData(), kOtherAccount, kOtherAccount), 0);
+        ASSERT_EQ(::chmod(native.constData(), c.mode), 0);
+        const struct stat before = StatOf(path("a.ini"));
+        auto ini = IniFile::load(path("a.ini"));
+        ASSERT_TRUE(ini);
+        ini->writeString(u"S", u"k", u"new");
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 3;
+            if (::setgid(kServiceAccount) == 0 && ::setuid(kServiceAccount) == 0) {
+                try {
+                    ini->save(path("a.ini"), "shown");
+                    code = 0;
+                } catch (const Exception& e) {
+                    code = e.message() == u"Unable to write to shown" ? 1 : 2;
+                }
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        const bool writable = (c.mode & 0002) != 0;
+        EXPECT_EQ(WEXITSTATUS(status), writable ? 0 : 1);
+
+        EXPECT_EQ(ReadFile(path("a.ini")), QByteArray(c.content));
+        const struct stat after = StatOf(path("a.ini"));
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, kOtherAccount);
+        EXPECT_EQ(after.st_gid, kOtherAccount);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(entries(), QStringList{"a.ini"}) << "no temporary file left";
+    }
+}
+#endif
+
 #if defined(QZ_HAVE_FILE_SIZE_LIMIT)
 TEST_F(IniFileOnDisk, DiskFullLeavesTheOldFileWhole) {
     const QByteArray before = "[S]\r\nk=old\r\n";
@@ -340,7 +436,7 @@ TEST_F(IniFileOnDisk, DiskFullLeavesTheOldFileWhole) {
         ASSERT_TRUE(ini);
         ini->writeString(u"S", u"k", QString(size, u'x'));
         {
-            settingstest::FileSizeLimit limit(1024);
+            test::FileSizeLimit limit(1024);
             EXPECT_THROW(ini->save(path("a.ini"), "shown"), Exception);
         }
         EXPECT_EQ(ReadFile(path("a.ini")), before);

@@ -1,8 +1,7 @@
 #include "settings/SettingsFile.h"
 
-#include "FileSizeLimit.h"
-
 #include "base/Exception.h"
+#include "support/FileSizeLimit.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -46,6 +45,8 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaultsAndTheFirstWriteOnlyWebServis) {
     EXPECT_EQ(s.web.top, 0);
     EXPECT_EQ(s.web.left, 0);
     EXPECT_FALSE(s.web.maximised);
+    EXPECT_EQ(s.connectionTimeout, std::nullopt);
+    EXPECT_EQ(s.commandTimeout, std::nullopt);
     EXPECT_TRUE(entries().isEmpty());  // reading creates nothing
 
     WriteINI(path(), WrittenBack(s));
@@ -110,6 +111,40 @@ TEST_F(SettingsFileTest, ReadsEveryKeyAsTheFileHasIt) {
     EXPECT_TRUE(s.web.md5);
     EXPECT_FALSE(s.web.useExternalAddress);
     EXPECT_FALSE(s.web.maximised);
+}
+
+// The database client's time-outs: seconds as the profile functions read integers, 0 for no
+// limit; a missing key, a negative number or no number leaves the client's default.
+TEST_F(SettingsFileTest, TimeOutsAreOptionalSecondsThatAreNeverWritten) {
+    const struct {
+        QByteArray line;
+        std::optional<int> seconds;
+    } cases[] = {
+        {"", std::nullopt},
+        {"=5", 5},
+        {"=0", 0},
+        {" = 45 ", 45},
+        {"=$10", 16},
+        {"=\"3\"", 3},
+        {"=-1", std::nullopt},
+        {"=abc", std::nullopt},
+        {"=", std::nullopt},
+        {"=1.5", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const QByteArray file = c.line.isEmpty() ? QByteArray("[MSSQL]\r\nSunucu=srv\r\n")
+                                                 : "[MSSQL]\r\nConnectionTimeout" + c.line +
+                                                       "\r\ncommandtimeout" + c.line + "\r\n";
+        WriteFile(path(), file);
+        const StoredSettings s = ReadSettings(path());
+        EXPECT_EQ(s.connectionTimeout, c.seconds);
+        EXPECT_EQ(s.commandTimeout, c.seconds);
+        WriteINI(path(), WrittenBack(s));
+        EXPECT_TRUE(ReadFile(path()).startsWith(file)) << ReadFile(path()).toStdString();
+        EXPECT_EQ(ReadFile(path()).toLower().count("timeout"), c.line.isEmpty() ? 0 : 2)
+            << "a time-out key was written";
+    }
 }
 
 TEST_F(SettingsFileTest, LongTextIsCutTo2047Characters) {
@@ -265,7 +300,7 @@ TEST_F(SettingsFileTest, FullDiskWritesNoneOfTheKeys) {
     WriteFile(path(), before);
     WebServiceSettings v{u"new"_s, 1, 2, QString(8000, u'h'), u"81"_s, true, true, true};
     {
-        settingstest::FileSizeLimit limit(512);
+        test::FileSizeLimit limit(512);
         EXPECT_THROW(WriteINI(path(), v), Exception);
     }
     EXPECT_EQ(ReadFile(path()), before);

@@ -3,7 +3,6 @@
 #include "support/RawHttpClient.h"
 
 #include <stdexcept>
-#include <thread>
 
 namespace qz::test {
 
@@ -29,19 +28,13 @@ void HeadlessService::start(const QStringList& arguments) {
 
 bool HeadlessService::waitUntilServing(std::uint16_t port, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        try {
-            if (Exchange(port, "GET / HTTP/1.0\r\n\r\n").statusLine() == "HTTP/1.1 200 OK") {
-                return true;
-            }
-        } catch (const std::exception&) {
-            // Nothing listens yet.
+    do {
+        // One attempt at a time, so that a program that ended is not waited for.
+        if (WaitUntilServing(port, std::chrono::milliseconds(0))) {
+            return true;
         }
-        if (process_.state() == QProcess::NotRunning) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    } while (process_.state() != QProcess::NotRunning &&
+             std::chrono::steady_clock::now() < deadline);
     return false;
 }
 

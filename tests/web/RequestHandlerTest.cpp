@@ -82,11 +82,16 @@ class RequestHandlerTest : public ::testing::Test {
         gate = nullptr;
     }
 
+    // One request whose reply is sent at once: the lease ends before this returns.
     TWebResponse handle(const QString& path) {
-        const TWebRequest request("GET", "HTTP/1.1", "", path, {});
         TWebResponse response;
-        WebRequestHandler()->HandleRequest(context_, request, response);
+        ReplyLeasePtr lease = dispatch(path, response);
         return response;
+    }
+    // One request whose reply has not been sent while the lease lives.
+    ReplyLeasePtr dispatch(const QString& path, TWebResponse& response) {
+        const TWebRequest request("GET", "HTTP/1.1", "", path, {});
+        return WebRequestHandler()->HandleRequest(context_, request, response);
     }
 
     test::Gate gate_;
@@ -158,6 +163,33 @@ TEST_F(RequestHandlerTest, The33rdRequestAtOnceGetsThePoolLimitReply) {
     }
     // Instances went back to the pool: the next request is served.
     EXPECT_EQ(handle(u"/"_s).content(), "action=DefaultHandler");
+}
+
+TEST_F(RequestHandlerTest, AnInstanceStaysInUseUntilItsReplyHasBeenSent) {
+    // Every handler has returned, an error page among them, but no reply has gone out yet.
+    std::vector<ReplyLeasePtr> unsent;
+    for (int i = 0; i < TWebRequestHandler::MaxConnections; ++i) {
+        TWebResponse response;
+        unsent.push_back(dispatch(i % 2 == 0 ? u"/"_s : u"/fail"_s, response));
+        ASSERT_NE(unsent.back(), nullptr) << i;
+    }
+    TWebResponse refused;
+    EXPECT_EQ(dispatch(u"/"_s, refused), nullptr) << "a refusal holds no place";
+    EXPECT_EQ(refused.content(), kPoolLimitMessage);
+
+    unsent.pop_back();  // one reply sent
+    EXPECT_EQ(handle(u"/stok"_s).content(), "action=Stok");
+    EXPECT_EQ(handle(u"/"_s).content(), "action=DefaultHandler");
+    EXPECT_EQ(handle(u"/"_s).content(), "action=DefaultHandler");
+
+    // Every place comes back once the replies are out: neither the refusal nor the failed
+    // handlers kept one.
+    unsent.clear();
+    for (int i = 0; i < TWebRequestHandler::MaxConnections; ++i) {
+        TWebResponse response;
+        unsent.push_back(dispatch(u"/"_s, response));
+        ASSERT_NE(unsent.back(), nullptr) << i;
+    }
 }
 
 TEST(InfoPage, IsOneLineWithTheVendor) {
