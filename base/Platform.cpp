@@ -516,6 +516,10 @@ void TuneMemoryAllocator() {
     // freed heap stays for the next request; larger replies are mapped and returned at once.
     ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedAllocationSize));
     ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    // That bound holds per heap, and glibc gives threads up to eight heaps per core: with a thread
+    // per connection, more and more of them would each keep their 32 MiB. Four are plenty, since
+    // the listings build their documents one at a time under the query lock.
+    ::mallopt(M_ARENA_MAX, 4);
 #endif
 }
 

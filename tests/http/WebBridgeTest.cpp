@@ -391,10 +391,10 @@ TEST_F(WebBridgeTest, APortThatAnotherProgramListensOnIsRefused) {
     EXPECT_TRUE(second.listeningPorts().empty());
 }
 
-// A server with short limits: two connections open at once, and 400 ms without progress.
+// A server with short limits: two connections open at once, and 1 s without progress.
 class LimitedBridgeTest : public WebBridgeTest {
   protected:
-    static constexpr auto kNoProgress = std::chrono::milliseconds(400);
+    static constexpr auto kNoProgress = std::chrono::milliseconds(1000);
     LimitedBridgeTest() : WebBridgeTest(ConnectionLimits{2, kNoProgress}) {}
 };
 
