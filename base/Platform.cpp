@@ -1,8 +1,7 @@
 #include "base/Platform.h"
 
 #ifdef _WIN32
-#include <windows.h>
-#include <winsock2.h>
+#include "base/WindowsApi.h"
 #else
 #ifdef __GLIBC__
 #include <malloc.h>

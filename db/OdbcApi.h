@@ -1,12 +1,7 @@
 #pragma once
 
 // The ODBC headers, in the order Windows needs them.
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
+#include "base/WindowsApi.h"
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>

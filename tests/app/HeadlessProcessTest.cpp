@@ -63,6 +63,7 @@ class HeadlessProcessTest : public ::testing::Test {
     QProcess process_;
 };
 
+#ifndef _WIN32
 class TerminationTest : public HeadlessProcessTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TerminationTest, StopsAndExitsWithZero) {
@@ -90,6 +91,7 @@ TEST_P(TerminationTest, StopsAndExitsWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, ::testing::Values(SIGTERM, SIGINT));
+#endif
 
 struct FailedStartCase {
     const char* name;
