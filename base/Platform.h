@@ -37,12 +37,30 @@ void RaiseCurrentThreadPriority();
 // a bound. Called once at start-up.
 void TuneMemoryAllocator();
 
-// Termination requests for the headless service (SIGINT/SIGTERM, console close on Windows).
-// BlockTerminationSignals() must run before any other thread starts, so that only the waiting
-// thread receives them.
+// Termination requests for the headless service: SIGINT and SIGTERM on POSIX; Ctrl+C,
+// Ctrl+Break, closing the console, logoff and shutdown on Windows. BlockTerminationSignals() must
+// run before any other thread starts, so that only the waiting thread receives them.
 void BlockTerminationSignals();
-// Blocks until a termination request arrives; returns its name ("SIGTERM", ...).
+// Blocks until a termination request arrives; returns its name ("SIGTERM", "CTRL_C_EVENT", ...).
 std::string WaitForTerminationSignal();
+// Reports that the service has stopped and its log is written. Windows ends a process whose
+// console was closed (or whose user logs off, or that shuts down) as soon as the control handler
+// returns, so the handler waits for this report and then ends the process with `exitCode`.
+void TerminationFinished(int exitCode);
+
+// While it lives, a console that standard output or standard error writes to shows UTF-8 text
+// (Windows: the console's output code page is switched and put back afterwards). Log lines are
+// UTF-8 on every platform.
+class Utf8ConsoleOutput {
+  public:
+    Utf8ConsoleOutput();
+    ~Utf8ConsoleOutput();
+    Utf8ConsoleOutput(const Utf8ConsoleOutput&) = delete;
+    Utf8ConsoleOutput& operator=(const Utf8ConsoleOutput&) = delete;
+
+  private:
+    unsigned previousCodePage_ = 0;  // 0: nothing was switched
+};
 
 // UTC broken-down time of `t`.
 std::tm UtcTime(std::time_t t);

@@ -1,7 +1,6 @@
 #include "app/core/HeadlessService.h"
 
 #include "app/core/ServerControl.h"
-#include "base/Exception.h"
 #include "base/Platform.h"
 #include "console/AddressLookup.h"
 #include "console/SettingsFile.h"
@@ -20,12 +19,24 @@ void printError(const QString& message) {
     std::fflush(stderr);
 }
 
+// Every error of the system carries its text as UTF-8 in what().
+QString messageOf(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
+
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
     // Before any thread exists, so that only the wait below receives them.
     platform::BlockTerminationSignals();
+    const platform::Utf8ConsoleOutput utf8Console;
+    const int exitCode = RunHeadless(
+        options, {{}, [] { return platform::WaitForTerminationSignal(); }, printError});
+    platform::TerminationFinished(exitCode);
+    return exitCode;
+}
 
+int RunHeadless(const HeadlessOptions& options, const HeadlessHooks& hooks) {
     StreamLogSink log(stdout);
     const StoredSettings stored = ReadSettings(options.settingsPath);
     StoredLiveSettings settings(stored);
@@ -39,22 +50,21 @@ int RunHeadless(const HeadlessOptions& options) {
 
     try {
         control.Start();
-    } catch (const Exception& error) {
-        log.flush();
-        printError(error.message());
-        return 1;
     } catch (const std::exception& error) {
         log.flush();
-        printError(QString::fromUtf8(error.what()));
+        hooks.reportError(messageOf(error));
         return 1;
     }
+    if (hooks.started) {
+        hooks.started();
+    }
 
-    platform::WaitForTerminationSignal();
+    hooks.waitForStop();
     try {
         control.Stop();
     } catch (const std::exception& error) {
         log.flush();
-        printError(QString::fromUtf8(error.what()));
+        hooks.reportError(messageOf(error));
         return 1;
     }
     log.flush();

@@ -1,8 +1,11 @@
 // The headless program as a service manager sees it: log lines on standard output, the error
-// of a failed Start on standard error with a non-zero exit, SIGTERM/SIGINT ending it with 0.
+// of a failed Start on standard error with a non-zero exit, SIGTERM/SIGINT (on Windows
+// Ctrl+Break/Ctrl+C) ending it with 0.
 
 #include "support/CannedHttpServer.h"
 #include "support/RawHttpClient.h"
+#include "support/StopProcess.h"
+#include "support/Wine.h"
 
 #include <QFile>
 #include <QProcess>
@@ -10,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <thread>
 
 namespace qz {
@@ -40,6 +42,7 @@ class HeadlessProcessTest : public ::testing::Test {
 
     void start(const QStringList& arguments = {QStringLiteral("--no-lookup")}) {
         process_.setWorkingDirectory(dir_.path());
+        test::PrepareForStop(process_);
         process_.start(QStringLiteral(QZ_SERVER_BINARY),
                        QStringList{QStringLiteral("--headless")} + arguments);
         ASSERT_TRUE(process_.waitForStarted());
@@ -63,8 +66,8 @@ class HeadlessProcessTest : public ::testing::Test {
     QProcess process_;
 };
 
-#ifndef _WIN32
-class TerminationTest : public HeadlessProcessTest, public ::testing::WithParamInterface<int> {};
+class TerminationTest : public HeadlessProcessTest,
+                        public ::testing::WithParamInterface<test::StopKind> {};
 
 TEST_P(TerminationTest, StopsAndExitsWithZero) {
     const std::uint16_t port = test::FreePort();
@@ -72,13 +75,19 @@ TEST_P(TerminationTest, StopsAndExitsWithZero) {
     start();
     ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
 
-    ::kill(static_cast<pid_t>(process_.processId()), GetParam());
+    if (!test::SendStop(process_, GetParam())) {
+        process_.kill();
+        ASSERT_TRUE(test::UnderWine()) << "could not send " << test::StopKindName(GetParam());
+        GTEST_SKIP() << "Wine cannot send " << test::StopKindName(GetParam());
+    }
     ASSERT_TRUE(process_.waitForFinished(20000));
     EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process_.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(process_.readAllStandardOutput()),
-              QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\nSQL Servis Durdu.\n"
-                             "Web Servis Durdu.\n"));
+    EXPECT_EQ(process_.readAllStandardOutput().toStdString(),
+              test::NativeLines(
+                  QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\nSQL Servis Durdu.\n"
+                                 "Web Servis Durdu.\n"))
+                  .toStdString());
     EXPECT_EQ(process_.readAllStandardError(), "");
 
     // The position keys kept what the file had; the title came through in the file's encoding.
@@ -90,8 +99,9 @@ TEST_P(TerminationTest, StopsAndExitsWithZero) {
         << text.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, ::testing::Values(SIGTERM, SIGINT));
-#endif
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest,
+                         ::testing::Values(test::StopKind::Terminate, test::StopKind::Interrupt),
+                         [](const auto& info) { return test::StopKindName(info.param); });
 
 struct FailedStartCase {
     const char* name;
@@ -121,7 +131,8 @@ TEST_P(FailedStartTest, PrintsTheErrorAndExitsNonZero) {
     EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(process_.exitCode(), 0);
     const QString error = QString::fromUtf8(process_.readAllStandardError());
-    EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.message))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(test::NativeLines(QString::fromUtf8(c.message))))
+        << error.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,11 +152,12 @@ TEST_F(HeadlessProcessTest, TheLookupRunsFirstAndItsAddressBecomesTheHost) {
     start({QStringLiteral("--lookup-base"),
            QStringLiteral("http://127.0.0.1:%1/ip/").arg(site.port())});
     ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
-    process_.terminate();
+    ASSERT_TRUE(test::SendStop(process_, test::StopKind::Interrupt));
     ASSERT_TRUE(process_.waitForFinished(20000));
     EXPECT_EQ(process_.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(process_.readAllStandardOutput())
-                    .startsWith(QStringLiteral("Ip:85.105.1.2\nWeb Servis Başladı\n")));
+                    .startsWith(test::NativeLines(
+                        QStringLiteral("Ip:85.105.1.2\nWeb Servis Başladı\n"))));
     EXPECT_EQ(site.paths(),
               (std::vector<std::string>{"/ip/%C5%9Eube/robot.php", "/ip/%C5%9Eube/index.html"}));
     EXPECT_TRUE(settingsText().contains(QStringLiteral("Host=http://85.105.1.2\r\n")))

@@ -1,7 +1,10 @@
-// /topla end to end: the headless program started under a Turkish and under the C locale reads
-// and writes numbers with that locale's decimal separator.
+// /topla end to end: the headless program started under a Turkish and under the C locale (on
+// Windows: with a comma and with a point as the account's decimal separator) reads and writes
+// numbers with that decimal separator.
 
 #include "support/RawHttpClient.h"
+#include "support/StopProcess.h"
+#include "support/UserDecimalSeparator.h"
 
 #include <QFile>
 #include <QProcess>
@@ -23,6 +26,7 @@ struct ToplaCase {
 
 struct LocaleRun {
     const char* locale;
+    const char* separator;  // the same, as Windows' regional settings give it
     std::vector<ToplaCase> cases;
 };
 
@@ -49,11 +53,13 @@ TEST_P(ToplaOverHttpTest, SumsWithTheRegionalSeparator) {
                 .arg(port)
                 .toUtf8());
     }
+    const test::UserDecimalSeparator regional(QString::fromLatin1(run.separator));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(run.locale));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir.path());
+    test::PrepareForStop(process);
     process.start(QStringLiteral(QZ_SERVER_BINARY),
                   {QStringLiteral("--headless"), QStringLiteral("--no-lookup")});
     ASSERT_TRUE(process.waitForStarted());
@@ -78,7 +84,7 @@ TEST_P(ToplaOverHttpTest, SumsWithTheRegionalSeparator) {
             EXPECT_EQ(reply.body(), c.body) << c.query;
         }
     }
-    process.terminate();
+    ASSERT_TRUE(test::SendStop(process, test::StopKind::Interrupt));
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitCode(), 0);
 }
@@ -96,6 +102,9 @@ const std::vector<ToplaCase> kCommon = {
     {"a=-1E308&b=-1E308", "-INF", false},
     {"a=1E&b=1", "'1E' is not a valid floating point value", true},
     {"a=%zz&b=1", "Invalid URL encoded character (%zz) at position 3", true},
+    // Read and added in extended precision on every platform.
+    {"a=10000000000000000001&b=-10000000000000000000", "1", false},
+    {"a=1E4000&b=-1E4000", "0", false},
 };
 
 std::vector<ToplaCase> with(std::vector<ToplaCase> extra) {
@@ -107,12 +116,12 @@ std::vector<ToplaCase> with(std::vector<ToplaCase> extra) {
 INSTANTIATE_TEST_SUITE_P(
     Locales, ToplaOverHttpTest,
     ::testing::Values(
-        LocaleRun{"tr_TR.UTF-8",
+        LocaleRun{"tr_TR.UTF-8", ",",
                   with({{"a=1,5&b=2,25", "3,75", false},
                         {"a=1.5&b=2.25", "'1.5' is not a valid floating point value", true},
                         {"a=,&b=1", "',' is not a valid floating point value", true},
                         {"a=0,1&b=0,2", "0,3", false}})},
-        LocaleRun{"C", with({{"a=1.5&b=2.25", "3.75", false},
+        LocaleRun{"C", ".", with({{"a=1.5&b=2.25", "3.75", false},
                              {"a=1,5&b=2,25", "'1,5' is not a valid floating point value", true},
                              {"a=0.1&b=0.2", "0.3", false},
                              {"a=5.&b=.5", "5.5", false}})}),

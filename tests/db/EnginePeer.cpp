@@ -1,6 +1,7 @@
 #include "EnginePeer.h"
 
 #include "db/Query.h"
+#include "support/Wine.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,6 +194,13 @@ std::optional<PostgresServer> FixturePostgres(std::string& why) {
     return server;
 }
 
+std::optional<std::string> WhyPostgresCannotPause() {
+    if (test::UnderWine()) {
+        return "a program under Wine cannot run the host's pg_ctl to stop and start the server";
+    }
+    return std::nullopt;
+}
+
 bool PausePostgres() {
     return RunFixtureScript(QStringLiteral("pause"));
 }
@@ -212,12 +220,13 @@ std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
                 "PRAGMA cache_size = 2000; SELECT Kod FROM StokKart WHERE Kod = 'S001'";
             return setup;
         case Peer::SqliteOdbc:
-            setup.settings = {QStringLiteral("odbc:Driver=SQLite3;Database=") + SqliteFolder() +
+            // The ODBC driver is the host's: under Wine it wants the Unix path.
+            setup.settings = {QStringLiteral("odbc:Driver=SQLite3;Database=") + test::HostPath(SqliteFolder()) +
                                   "/QZ_TEST.sqlite",
                               {},
                               {},
                               "TEST"};
-            setup.failing = {QStringLiteral("odbc:Driver=SQLite3;Database=") + SqliteFolder() +
+            setup.failing = {QStringLiteral("odbc:Driver=SQLite3;Database=") + test::HostPath(SqliteFolder()) +
                                  "/missing/QZ_TEST.sqlite",
                              {},
                              {},

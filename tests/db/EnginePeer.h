@@ -32,6 +32,8 @@ struct PostgresServer {
 // nullopt with `why` filled when the fixture did not run or its server is gone.
 std::optional<PostgresServer> FixturePostgres(std::string& why);
 // Stops and starts the fixture's server (pg_ctl stop -m fast / start); false when it failed.
+// A program under Wine cannot run (and wait for) the host's shell: there the reason why not.
+std::optional<std::string> WhyPostgresCannotPause();
 bool PausePostgres();
 bool ResumePostgres();
 

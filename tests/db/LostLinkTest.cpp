@@ -30,6 +30,9 @@ TEST(LostLinkTest, ServerRestartHealsWithoutTheOperator) {
     query.open();
     ASSERT_EQ(query.fieldByName("Kod").asString(), "S001");
 
+    if (const std::optional<std::string> why = WhyPostgresCannotPause()) {
+        GTEST_SKIP() << *why;
+    }
     ASSERT_TRUE(PausePostgres());
     // Whatever happens below, the server runs again for the cases after this one.
     struct Resume {

@@ -48,6 +48,9 @@ TEST_P(PostgresOutageTest, AStoppedServerGivesTheErrorPageAndItsReturnHealsTheSe
     ASSERT_TRUE(IsReply(get("/stok?ara=Defter"), kStokBody));
     const QString password = settings_.databasePassword();
 
+    if (const std::optional<std::string> why = WhyPostgresCannotPause()) {
+        GTEST_SKIP() << *why;
+    }
     ASSERT_TRUE(PausePostgres());
     // Whatever happens below, the server runs again for the cases after this one.
     struct Resume {
