@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The Windows x86-64 build, from this Linux machine: unpacks the shared MinGW-w64/Qt toolchain into
+# a cache folder, cross-builds into build-windows/, runs the whole suite under Wine (with a virtual
+# X server for the window's tests), writes the zip package, then unpacks the package into a scratch
+# folder and checks that its program serves the demo company with the same /stok reply as the
+# Linux build. Called by test.sh after the Linux suite; runs alone as well.
+#   QZ_SKIP_WINDOWS=1      skip all of it
+#   QZ_SHARED_DIR=DIR      where windows/windows-toolchain-*.tar.xz lives (default: ../shared
+#                          beside the checkout, then /work/shared)
+#   QZ_WINDOWS_BUILD_DIR   the build folder (default build-windows/)
+# Extra arguments go to ctest.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+started=$SECONDS
+
+if [ "${QZ_SKIP_WINDOWS:-0}" = 1 ]; then
+    echo "Windows: skipped (QZ_SKIP_WINDOWS=1)"
+    exit 0
+fi
+archive=""
+for shared in "${QZ_SHARED_DIR:-}" "$here/../shared" /work/shared; do
+    if [ -n "$shared" ] && compgen -G "$shared/windows/windows-toolchain-*.tar.xz" >/dev/null; then
+        archive="$(compgen -G "$shared/windows/windows-toolchain-*.tar.xz" | head -n 1)"
+        break
+    fi
+done
+if [ -z "$archive" ]; then
+    echo "Windows: skipped (no toolchain archive in ../shared/windows/ or /work/shared/windows/)"
+    exit 0
+fi
+
+packages=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+    wine wine64 ninja-build xvfb xauth qt6-base-dev-tools cmake curl unzip
+)
+sudo_cmd=()
+if [ "$(id -u)" != 0 ]; then
+    sudo_cmd=(sudo)
+fi
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        --no-install-recommends "${missing[@]}" </dev/null
+fi
+
+# The toolchain, unpacked once per archive content.
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/qzwebserver"
+stamp="$(sha256sum "$archive" | cut -c1-16)"
+toolchain="$cache/windows-$stamp/mingw-qt6.4.2"
+if [ ! -f "$toolchain/.unpacked" ]; then
+    echo "Windows: unpacking $(basename "$archive") into $cache"
+    rm -rf "$cache/windows-$stamp"
+    mkdir -p "$cache/windows-$stamp"
+    tar -C "$cache/windows-$stamp" -xJf "$archive"
+    touch "$toolchain/.unpacked"
+fi
+
+build="${QZ_WINDOWS_BUILD_DIR:-$here/build-windows}"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+    -DQZ_WINDOWS_TOOLCHAIN="$toolchain" -DQZ_BUILD_BENCH=OFF ${QZ_CMAKE_ARGS:-} >/dev/null
+# The build runs the test programs under Wine to list their cases: the prefix must exist first,
+# or every program would race to make it.
+"$build/wine-run" wineboot --init >/dev/null 2>&1
+cmake --build "$build" -j"$(nproc)"
+built=$SECONDS
+
+echo "Windows: running the suite under Wine"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+tested=$SECONDS
+
+cmake --build "$build" --target package >/dev/null
+zip="$(compgen -G "$build/qzwebserver-*-win64.zip" | head -n 1)"
+echo "Windows: package $(basename "$zip"), $(du -k "$zip" | cut -f1) KiB"
+"$here/tools/windows-package-check.sh" "$zip" "${QZ_BUILD_DIR:-$here/build}/bin/qzwebserver"
+
+echo "Windows: done in $((SECONDS - started)) s (build $((built - started)) s," \
+     "suite $((tested - built)) s, package and check $((SECONDS - tested)) s)"
