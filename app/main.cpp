@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         line.noLookup ? QString()
                       : line.lookupBase.value_or(QString::fromUtf8(QZ_LOOKUP_BASE_ADDRESS));
     const QString settingsPath = QString::fromLatin1(qz::kSettingsFileName);
-    if (!line.headless) {
+    if (!line.headless && !line.service) {
         return qz::RunWindow({settingsPath, lookupBase});
     }
     qz::HeadlessOptions options;
