@@ -72,15 +72,17 @@ int main(int argc, char** argv) {
     }
 #ifdef _WIN32
     if (line.installService) {
-        return qz::InstallWindowsService(line.serviceName, QDir::currentPath(), LookupArguments(line));
+        return qz::InstallWindowsService(line.serviceName, QDir::currentPath(),
+                                         LookupArguments(line));
     }
     if (line.uninstallService) {
         return qz::UninstallWindowsService(line.serviceName);
     }
 #else
     if (line.service || line.installService || line.uninstallService) {
-        std::fprintf(stderr, "The service options are for Windows; on this system run --headless "
-                             "under the service manager (see the README)\n");
+        std::fprintf(stderr,
+                     "The service options are for Windows; on this system run --headless "
+                     "under the service manager (see the README)\n");
         return 2;
     }
 #endif

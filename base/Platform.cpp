@@ -63,18 +63,18 @@ namespace {
 
 std::string ConsoleControlName(DWORD type) {
     switch (type) {
-    case CTRL_C_EVENT:
-        return "CTRL_C_EVENT";
-    case CTRL_BREAK_EVENT:
-        return "CTRL_BREAK_EVENT";
-    case CTRL_CLOSE_EVENT:
-        return "CTRL_CLOSE_EVENT";
-    case CTRL_LOGOFF_EVENT:
-        return "CTRL_LOGOFF_EVENT";
-    case CTRL_SHUTDOWN_EVENT:
-        return "CTRL_SHUTDOWN_EVENT";
-    default:
-        return "console control event " + std::to_string(type);
+        case CTRL_C_EVENT:
+            return "CTRL_C_EVENT";
+        case CTRL_BREAK_EVENT:
+            return "CTRL_BREAK_EVENT";
+        case CTRL_CLOSE_EVENT:
+            return "CTRL_CLOSE_EVENT";
+        case CTRL_LOGOFF_EVENT:
+            return "CTRL_LOGOFF_EVENT";
+        case CTRL_SHUTDOWN_EVENT:
+            return "CTRL_SHUTDOWN_EVENT";
+        default:
+            return "console control event " + std::to_string(type);
     }
 }
 

@@ -10,7 +10,8 @@ namespace qz {
 namespace {
 
 using Limits = std::numeric_limits<long double>;
-static_assert(Limits::radix == 2 && Limits::digits <= 64, "a binary long double of at most 64 bits");
+static_assert(Limits::radix == 2 && Limits::digits <= 64,
+              "a binary long double of at most 64 bits");
 
 // 0.1 x 10^kMaxExponent exceeds every long double, and 0.99... x 10^kMinExponent lies below half
 // the smallest one: outside these bounds no arithmetic is needed.

@@ -72,8 +72,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
 }
 
 bool WantsWindow(const CommandLine& line) {
-    return line.error.isEmpty() && !line.help && !line.version && !line.headless &&
-           !line.service && !line.installService && !line.uninstallService;
+    return line.error.isEmpty() && !line.help && !line.version && !line.headless && !line.service &&
+           !line.installService && !line.uninstallService;
 }
 
 QString QuoteWindowsArgument(const QString& argument) {

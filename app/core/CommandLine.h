@@ -20,7 +20,7 @@ struct CommandLine {
     bool installService = false;
     bool uninstallService = false;
     QString serviceName;
-    QString error;                      // not empty: the arguments could not be understood
+    QString error;  // not empty: the arguments could not be understood
 };
 
 inline constexpr const char16_t* kDefaultServiceName = u"qzwebserver";

@@ -30,8 +30,8 @@ int RunHeadless(const HeadlessOptions& options) {
     // Before any thread exists, so that only the wait below receives them.
     platform::BlockTerminationSignals();
     const platform::Utf8ConsoleOutput utf8Console;
-    const int exitCode = RunHeadless(
-        options, {{}, [] { return platform::WaitForTerminationSignal(); }, printError});
+    const int exitCode =
+        RunHeadless(options, {{}, [] { return platform::WaitForTerminationSignal(); }, printError});
     platform::TerminationFinished(exitCode);
     return exitCode;
 }

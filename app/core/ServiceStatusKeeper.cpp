@@ -31,21 +31,21 @@ ServiceStatusKeeper::Status ServiceStatusKeeper::running() {
 std::optional<ServiceStatusKeeper::Status> ServiceStatusKeeper::control(Control control) {
     const std::lock_guard lock(mutex_);
     switch (control) {
-    case Control::Stop:
-    case Control::Shutdown:
-        if (status_.state == State::Stopped) {
+        case Control::Stop:
+        case Control::Shutdown:
+            if (status_.state == State::Stopped) {
+                return status_;
+            }
+            if (!stopAsked_) {
+                stopAsked_ = true;
+                stop_.request(control == Control::Stop ? "SERVICE_CONTROL_STOP"
+                                                       : "SERVICE_CONTROL_SHUTDOWN");
+            }
+            return report(State::StopPending, kStopWaitHintMs);
+        case Control::Interrogate:
             return status_;
-        }
-        if (!stopAsked_) {
-            stopAsked_ = true;
-            stop_.request(control == Control::Stop ? "SERVICE_CONTROL_STOP"
-                                                   : "SERVICE_CONTROL_SHUTDOWN");
-        }
-        return report(State::StopPending, kStopWaitHintMs);
-    case Control::Interrogate:
-        return status_;
-    case Control::Other:
-        break;
+        case Control::Other:
+            break;
     }
     return std::nullopt;
 }

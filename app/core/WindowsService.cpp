@@ -62,18 +62,18 @@ void Report(const ServiceStatusKeeper::Status& status) {
     SERVICE_STATUS out{};
     out.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     switch (status.state) {
-    case ServiceStatusKeeper::State::StartPending:
-        out.dwCurrentState = SERVICE_START_PENDING;
-        break;
-    case ServiceStatusKeeper::State::Running:
-        out.dwCurrentState = SERVICE_RUNNING;
-        break;
-    case ServiceStatusKeeper::State::StopPending:
-        out.dwCurrentState = SERVICE_STOP_PENDING;
-        break;
-    case ServiceStatusKeeper::State::Stopped:
-        out.dwCurrentState = SERVICE_STOPPED;
-        break;
+        case ServiceStatusKeeper::State::StartPending:
+            out.dwCurrentState = SERVICE_START_PENDING;
+            break;
+        case ServiceStatusKeeper::State::Running:
+            out.dwCurrentState = SERVICE_RUNNING;
+            break;
+        case ServiceStatusKeeper::State::StopPending:
+            out.dwCurrentState = SERVICE_STOP_PENDING;
+            break;
+        case ServiceStatusKeeper::State::Stopped:
+            out.dwCurrentState = SERVICE_STOPPED;
+            break;
     }
     out.dwControlsAccepted = status.acceptsStop ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
     if (status.state == ServiceStatusKeeper::State::Stopped && status.exitCode != 0) {
@@ -99,10 +99,10 @@ void ReportToEventLog(const QString& message) {
 
 DWORD WINAPI OnServiceControl(DWORD control, DWORD, void*, void*) {
     using Control = ServiceStatusKeeper::Control;
-    const Control mapped = control == SERVICE_CONTROL_STOP           ? Control::Stop
-                           : control == SERVICE_CONTROL_SHUTDOWN     ? Control::Shutdown
+    const Control mapped = control == SERVICE_CONTROL_STOP          ? Control::Stop
+                           : control == SERVICE_CONTROL_SHUTDOWN    ? Control::Shutdown
                            : control == SERVICE_CONTROL_INTERROGATE ? Control::Interrogate
-                                                                     : Control::Other;
+                                                                    : Control::Other;
     const std::optional<ServiceStatusKeeper::Status> status = theService->keeper.control(mapped);
     if (!status) {
         return ERROR_CALL_NOT_IMPLEMENTED;
@@ -153,8 +153,9 @@ int RunWindowsService(const HeadlessOptions& options, const QString& folder) {
     theService = nullptr;
     if (!dispatched) {
         if (::GetLastError() == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
-            return Fail(QStringLiteral("--service is for the Service Control Manager; register the "
-                                       "service with --install-service, or run --headless"));
+            return Fail(
+                QStringLiteral("--service is for the Service Control Manager; register the "
+                               "service with --install-service, or run --headless"));
         }
         return Fail(QStringLiteral("Cannot start the service: %1").arg(LastErrorText()));
     }
@@ -165,7 +166,8 @@ int InstallWindowsService(const QString& name, const QString& folder,
                           const QStringList& extraArguments) {
     const ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
     if (!manager) {
-        return Fail(QStringLiteral("Cannot open the Service Control Manager: %1").arg(LastErrorText()));
+        return Fail(
+            QStringLiteral("Cannot open the Service Control Manager: %1").arg(LastErrorText()));
     }
     const QString program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
     const std::wstring commandLine =
@@ -178,9 +180,10 @@ int InstallWindowsService(const QString& name, const QString& folder,
     if (!service) {
         return Fail(QStringLiteral("Cannot install the service %1: %2").arg(name, LastErrorText()));
     }
-    std::wstring about = L"Serves the ERP's stock cards, customer accounts and sales "
-                         L"representatives over HTTP; settings in " +
-                         Wide(QDir::toNativeSeparators(folder)) + L"\\Velkor.INI";
+    std::wstring about =
+        L"Serves the ERP's stock cards, customer accounts and sales "
+        L"representatives over HTTP; settings in " +
+        Wide(QDir::toNativeSeparators(folder)) + L"\\Velkor.INI";
     SERVICE_DESCRIPTIONW description{about.data()};
     ::ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_DESCRIPTION, &description);
     std::printf("Service %s installed: %s\n", qPrintable(name),
@@ -191,7 +194,8 @@ int InstallWindowsService(const QString& name, const QString& folder,
 int UninstallWindowsService(const QString& name) {
     const ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager) {
-        return Fail(QStringLiteral("Cannot open the Service Control Manager: %1").arg(LastErrorText()));
+        return Fail(
+            QStringLiteral("Cannot open the Service Control Manager: %1").arg(LastErrorText()));
     }
     const std::wstring serviceName = Wide(name);
     const ServiceHandle service(::OpenServiceW(manager.get(), serviceName.c_str(),

@@ -85,7 +85,8 @@ TEST(CommandLineTest, TheServiceCommandLineQuotesEachArgument) {
             ServiceCommandLine(QStringLiteral("C:\\Program Files\\qz\\qzwebserver.exe"), folder,
                                {QStringLiteral("--lookup-base"), QStringLiteral("http://x/ip/")});
         EXPECT_EQ(line, QStringLiteral("\"C:\\Program Files\\qz\\qzwebserver.exe\" --service ") +
-                            QString::fromUtf8(c.quoted) + QStringLiteral(" --lookup-base http://x/ip/"));
+                            QString::fromUtf8(c.quoted) +
+                            QStringLiteral(" --lookup-base http://x/ip/"));
 #ifdef _WIN32
         int count = 0;
         wchar_t** split = ::CommandLineToArgvW(line.toStdWString().c_str(), &count);

@@ -155,9 +155,9 @@ TEST_F(HeadlessProcessTest, TheLookupRunsFirstAndItsAddressBecomesTheHost) {
     ASSERT_TRUE(test::SendStop(process_, test::StopKind::Interrupt));
     ASSERT_TRUE(process_.waitForFinished(20000));
     EXPECT_EQ(process_.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(process_.readAllStandardOutput())
-                    .startsWith(test::NativeLines(
-                        QStringLiteral("Ip:85.105.1.2\nWeb Servis Başladı\n"))));
+    EXPECT_TRUE(
+        QString::fromUtf8(process_.readAllStandardOutput())
+            .startsWith(test::NativeLines(QStringLiteral("Ip:85.105.1.2\nWeb Servis Başladı\n"))));
     EXPECT_EQ(site.paths(),
               (std::vector<std::string>{"/ip/%C5%9Eube/robot.php", "/ip/%C5%9Eube/index.html"}));
     EXPECT_TRUE(settingsText().contains(QStringLiteral("Host=http://85.105.1.2\r\n")))

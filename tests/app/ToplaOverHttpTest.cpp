@@ -121,10 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
                         {"a=1.5&b=2.25", "'1.5' is not a valid floating point value", true},
                         {"a=,&b=1", "',' is not a valid floating point value", true},
                         {"a=0,1&b=0,2", "0,3", false}})},
-        LocaleRun{"C", ".", with({{"a=1.5&b=2.25", "3.75", false},
-                             {"a=1,5&b=2,25", "'1,5' is not a valid floating point value", true},
-                             {"a=0.1&b=0.2", "0.3", false},
-                             {"a=5.&b=.5", "5.5", false}})}),
+        LocaleRun{"C", ".",
+                  with({{"a=1.5&b=2.25", "3.75", false},
+                        {"a=1,5&b=2,25", "'1,5' is not a valid floating point value", true},
+                        {"a=0.1&b=0.2", "0.3", false},
+                        {"a=5.&b=.5", "5.5", false}})}),
     [](const auto& info) { return std::string(info.param.locale[0] == 'C' ? "C" : "Turkish"); });
 
 }  // namespace

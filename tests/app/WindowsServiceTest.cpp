@@ -90,9 +90,8 @@ class WindowsServiceTest : public ::testing::Test {
 };
 
 TEST_F(WindowsServiceTest, InstallStartStopUninstall) {
-    const auto [installed, installText] =
-        RunProgram(dir_.path(), {QStringLiteral("--install-service"), name_,
-                                 QStringLiteral("--no-lookup")});
+    const auto [installed, installText] = RunProgram(
+        dir_.path(), {QStringLiteral("--install-service"), name_, QStringLiteral("--no-lookup")});
     ASSERT_EQ(installed, 0) << installText.toStdString();
 
     const std::wstring name = name_.toStdWString();
@@ -108,7 +107,8 @@ TEST_F(WindowsServiceTest, InstallStartStopUninstall) {
     EXPECT_EQ(config->dwServiceType, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
     const QString commandLine = QString::fromWCharArray(config->lpBinaryPathName);
     EXPECT_TRUE(commandLine.contains(QStringLiteral(" --service ")));
-    EXPECT_TRUE(commandLine.contains(QDir::toNativeSeparators(dir_.path()))) << commandLine.toStdString();
+    EXPECT_TRUE(commandLine.contains(QDir::toNativeSeparators(dir_.path())))
+        << commandLine.toStdString();
     EXPECT_TRUE(commandLine.endsWith(QStringLiteral(" --no-lookup")));
 
     ASSERT_NE(::StartServiceW(service.get(), 0, nullptr), 0) << ::GetLastError();
@@ -123,7 +123,8 @@ TEST_F(WindowsServiceTest, InstallStartStopUninstall) {
     EXPECT_TRUE(settings.readAll().contains("GETIP=0"));
 
     SERVICE_STATUS status{};
-    ASSERT_NE(::ControlService(service.get(), SERVICE_CONTROL_STOP, &status), 0) << ::GetLastError();
+    ASSERT_NE(::ControlService(service.get(), SERVICE_CONTROL_STOP, &status), 0)
+        << ::GetLastError();
     const SERVICE_STATUS stopped = WaitForState(service.get(), SERVICE_STOPPED);
     EXPECT_EQ(stopped.dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
     EXPECT_EQ(stopped.dwWin32ExitCode, static_cast<DWORD>(NO_ERROR));

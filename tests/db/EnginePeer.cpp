@@ -221,13 +221,13 @@ std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
             return setup;
         case Peer::SqliteOdbc:
             // The ODBC driver is the host's: under Wine it wants the Unix path.
-            setup.settings = {QStringLiteral("odbc:Driver=SQLite3;Database=") + test::HostPath(SqliteFolder()) +
-                                  "/QZ_TEST.sqlite",
+            setup.settings = {QStringLiteral("odbc:Driver=SQLite3;Database=") +
+                                  test::HostPath(SqliteFolder()) + "/QZ_TEST.sqlite",
                               {},
                               {},
                               "TEST"};
-            setup.failing = {QStringLiteral("odbc:Driver=SQLite3;Database=") + test::HostPath(SqliteFolder()) +
-                                 "/missing/QZ_TEST.sqlite",
+            setup.failing = {QStringLiteral("odbc:Driver=SQLite3;Database=") +
+                                 test::HostPath(SqliteFolder()) + "/missing/QZ_TEST.sqlite",
                              {},
                              {},
                              "TEST"};

@@ -1,13 +1,13 @@
 #include "app/gui/StyleManager.h"
 #include "app/gui/TForm1.h"
-#include "support/Wine.h"
 #include "console/SettingsFile.h"
+#include "support/Wine.h"
 
 #include "GuiTestSupport.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>

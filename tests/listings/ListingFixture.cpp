@@ -224,9 +224,8 @@ std::optional<StoredSettings> ListingSettings(Peer peer, const char* company, st
         case Peer::SqliteOdbc:
             // The ODBC driver is the host's: under Wine it wants the Unix path.
             return Settings(QStringLiteral("odbc:Driver=SQLite3;Database=") +
-                                test::HostPath(SqliteFolder()) +
-                                QStringLiteral("/QZ_") + QString::fromLatin1(company) +
-                                QStringLiteral(".sqlite"),
+                                test::HostPath(SqliteFolder()) + QStringLiteral("/QZ_") +
+                                QString::fromLatin1(company) + QStringLiteral(".sqlite"),
                             {}, {}, company);
         case Peer::Postgres:
             break;

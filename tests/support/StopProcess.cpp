@@ -3,8 +3,8 @@
 #ifdef _WIN32
 #include "base/WindowsApi.h"
 #else
-#include <csignal>
 #include <sys/types.h>
+#include <csignal>
 #endif
 
 namespace qz::test {

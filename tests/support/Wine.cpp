@@ -30,8 +30,8 @@ bool UnderWine() {
 
 QString HostPath(const QString& path) {
     // Through void(*)(), the type that stands for any function.
-    const auto toUnix = reinterpret_cast<UnixFileName>(reinterpret_cast<void (*)()>(
-        WineExport("kernel32.dll", "wine_get_unix_file_name")));
+    const auto toUnix = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void (*)()>(WineExport("kernel32.dll", "wine_get_unix_file_name")));
     if (toUnix == nullptr) {
         return path;
     }
