@@ -8,7 +8,9 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
+// clang-format off: the order matters
 #include <winsock2.h>
+#include <windows.h>
+// clang-format on
 #undef FormatMessage
 #endif

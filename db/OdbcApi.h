@@ -1,10 +1,11 @@
 #pragma once
 
-// The ODBC headers, in the order Windows needs them.
+// The ODBC headers, in the order Windows needs them: windows.h first.
+#include "base/WindowsApi.h"
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
-#include "base/WindowsApi.h"
 
 #include <QString>
 #include <QStringList>

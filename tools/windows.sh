@@ -33,22 +33,8 @@ packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
     wine wine64 ninja-build xvfb xauth qt6-base-dev-tools cmake curl unzip
 )
-sudo_cmd=()
-if [ "$(id -u)" != 0 ]; then
-    sudo_cmd=(sudo)
-fi
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-        --no-install-recommends "${missing[@]}" </dev/null
-fi
+source "$here/tools/packages.sh"
+install_missing_packages "${packages[@]}"
 
 # The toolchain, unpacked once per archive content.
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/qzwebserver"
