@@ -8,9 +8,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-// clang-format off: the order matters
 #include <winsock2.h>
+// (after winsock2.h, which a sorted list would put behind it)
 #include <windows.h>
-// clang-format on
 #undef FormatMessage
 #endif
