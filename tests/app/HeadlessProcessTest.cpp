@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "base/WindowsApi.h"
+#endif
+
 #include <thread>
 
 namespace qz {
@@ -102,6 +106,37 @@ TEST_P(TerminationTest, StopsAndExitsWithZero) {
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest,
                          ::testing::Values(test::StopKind::Terminate, test::StopKind::Interrupt),
                          [](const auto& info) { return test::StopKindName(info.param); });
+
+#ifdef _WIN32
+// Log lines are UTF-8: on a console of its own the program switches it to UTF-8 output while it
+// runs, so Turkish letters show.
+TEST_F(HeadlessProcessTest, AConsoleShowsUtf8WhileTheServiceRuns) {
+    const std::uint16_t port = test::FreePort();
+    writeSettings(QString::number(port));
+    process_.setWorkingDirectory(dir_.path());
+    test::PrepareForStop(process_);
+    const auto prepared = process_.createProcessArgumentsModifier();
+    process_.setCreateProcessArgumentsModifier(
+        [prepared](QProcess::CreateProcessArguments* arguments) {
+            prepared(arguments);
+            // Standard output and error go to the program's console, not to pipes.
+            arguments->startupInfo->dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES);
+        });
+    process_.start(QStringLiteral(QZ_SERVER_BINARY),
+                   {QStringLiteral("--headless"), QStringLiteral("--no-lookup")});
+    ASSERT_TRUE(process_.waitForStarted());
+    ASSERT_TRUE(waitUntilServing(port));
+
+    ::FreeConsole();
+    ASSERT_NE(::AttachConsole(static_cast<DWORD>(process_.processId())), 0) << ::GetLastError();
+    const UINT codePage = ::GetConsoleOutputCP();
+    ::FreeConsole();
+    EXPECT_EQ(codePage, static_cast<UINT>(CP_UTF8));
+    ASSERT_TRUE(test::SendStop(process_, test::StopKind::Interrupt));
+    ASSERT_TRUE(process_.waitForFinished(20000));
+    EXPECT_EQ(process_.exitCode(), 0);
+}
+#endif
 
 struct FailedStartCase {
     const char* name;
