@@ -4,6 +4,9 @@
 
 #ifdef _WIN32
 #include "base/WindowsApi.h"
+
+#include <future>
+#include <thread>
 #else
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -98,6 +101,52 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
     return TRUE;
 }
 
+// Windows sends logoff and shutdown to the console handler of a console program only; a
+// program that loads user32 (Qt does) gets them as WM_QUERYENDSESSION and WM_ENDSESSION, and
+// only in a top-level window (a message-only window sees no broadcasts). This hidden window on
+// a thread of its own hands them to the same stop request.
+LRESULT CALLBACK OnSessionMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_QUERYENDSESSION) {
+        return TRUE;  // the service does not stand in the way
+    }
+    if (message == WM_ENDSESSION) {
+        if (wParam != FALSE) {
+            StopRequest& request = ConsoleStopRequest();
+            request.request((lParam & ENDSESSION_LOGOFF) != 0 ? "WM_ENDSESSION (logoff)"
+                                                              : "WM_ENDSESSION (shutdown)");
+            // Windows may end the process once this returns.
+            ::ExitProcess(static_cast<UINT>(request.waitUntilStopped()));
+        }
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Returns once the window exists, so that a session that ends during Start is not missed.
+void WatchSessionEnd() {
+    std::promise<void> created;
+    std::future<void> ready = created.get_future();
+    std::thread([&created] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = OnSessionMessage;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kSessionWindowClass;
+        ::RegisterClassW(&windowClass);
+        const HWND window =
+            ::CreateWindowExW(0, kSessionWindowClass, L"qzwebserver", WS_OVERLAPPED, 0, 0, 0, 0,
+                              nullptr, nullptr, windowClass.hInstance, nullptr);
+        created.set_value();
+        if (window == nullptr) {
+            return;  // no desktop: the console events remain
+        }
+        MSG message;
+        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+            ::DispatchMessageW(&message);
+        }
+    }).detach();
+    ready.wait();
+}
+
 }  // namespace
 
 void BlockTerminationSignals() {
@@ -105,6 +154,7 @@ void BlockTerminationSignals() {
     // A parent that ignores Ctrl+C passes that on; this service wants it.
     ::SetConsoleCtrlHandler(nullptr, FALSE);
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    WatchSessionEnd();
 }
 
 std::string WaitForTerminationSignal() {

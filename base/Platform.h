@@ -43,6 +43,11 @@ void TuneMemoryAllocator();
 void BlockTerminationSignals();
 // Blocks until a termination request arrives; returns its name ("SIGTERM", "CTRL_C_EVENT", ...).
 std::string WaitForTerminationSignal();
+#ifdef _WIN32
+// The class of the hidden window through which the headless program on Windows learns of logoff
+// and shutdown.
+inline constexpr const wchar_t* kSessionWindowClass = L"qzwebserverSessionWatch";
+#endif
 // Reports that the service has stopped and its log is written. Windows ends a process whose
 // console was closed (or whose user logs off, or that shuts down) as soon as the control handler
 // returns, so the handler waits for this report and then ends the process with `exitCode`.

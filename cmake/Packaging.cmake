@@ -33,7 +33,8 @@ if(WIN32)
     endforeach()
 
     # The build folder's programs get the same company, so that they run without WINEPATH too:
-    # the Service Control Manager starts a service with an environment of its own.
+    # the Service Control Manager starts a service with an environment of its own. Qt then takes
+    # its plugins from there alone, so the window's tests need their offscreen platform there.
     set(copies)
     foreach(file ${runtime_dlls})
         get_filename_component(name "${file}" NAME)
@@ -42,7 +43,7 @@ if(WIN32)
                            COMMAND ${CMAKE_COMMAND} -E copy "${file}" "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/"
                            DEPENDS "${file}" VERBATIM)
     endforeach()
-    foreach(plugin ${plugins})
+    foreach(plugin ${plugins} platforms/qoffscreen)
         set(to "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${plugin}.dll")
         list(APPEND copies "${to}")
         add_custom_command(OUTPUT "${to}"

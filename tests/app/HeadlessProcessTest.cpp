@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
+#include "base/Platform.h"
 #include "base/WindowsApi.h"
 #endif
 
@@ -136,6 +137,56 @@ TEST_F(HeadlessProcessTest, AConsoleShowsUtf8WhileTheServiceRuns) {
     ASSERT_TRUE(process_.waitForFinished(20000));
     EXPECT_EQ(process_.exitCode(), 0);
 }
+#endif
+
+#ifdef _WIN32
+// Logoff and shutdown reach a program that loads user32 as window messages, not as console
+// events: the hidden window of the program hands them to the same clean stop.
+class SessionEndTest : public HeadlessProcessTest, public ::testing::WithParamInterface<LPARAM> {};
+
+HWND SessionWindowOf(qint64 processId) {
+    HWND found = nullptr;
+    for (HWND window = ::FindWindowExW(nullptr, nullptr, platform::kSessionWindowClass, nullptr);
+         window != nullptr && found == nullptr;
+         window = ::FindWindowExW(nullptr, window, platform::kSessionWindowClass, nullptr)) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        if (owner == static_cast<DWORD>(processId)) {
+            found = window;
+        }
+    }
+    return found;
+}
+
+TEST_P(SessionEndTest, StopsCleanlyBeforeTheSessionEnds) {
+    const std::uint16_t port = test::FreePort();
+    writeSettings(QString::number(port));
+    start();
+    ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
+    const HWND window = SessionWindowOf(process_.processId());
+    ASSERT_NE(window, nullptr);
+
+    DWORD_PTR answer = 0;
+    ASSERT_NE(
+        ::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, GetParam(), SMTO_BLOCK, 5000, &answer),
+        0);
+    EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+    // The program ends while it handles this message, once Stop has finished.
+    ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, GetParam(), SMTO_BLOCK, 20000, &answer);
+    ASSERT_TRUE(process_.waitForFinished(20000));
+    EXPECT_EQ(process_.exitCode(), 0);
+    EXPECT_EQ(process_.readAllStandardOutput().toStdString(),
+              test::NativeLines(
+                  QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\nSQL Servis Durdu.\n"
+                                 "Web Servis Durdu.\n"))
+                  .toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SessionEndTest,
+                         ::testing::Values(static_cast<LPARAM>(ENDSESSION_LOGOFF), LPARAM{0}),
+                         [](const auto& info) {
+                             return std::string(info.param != 0 ? "Logoff" : "Shutdown");
+                         });
 #endif
 
 struct FailedStartCase {

@@ -7,6 +7,7 @@
 
 #include "base/WindowsApi.h"
 #include "support/RawHttpClient.h"
+#include "support/SharedLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,10 @@
 
 namespace qz {
 namespace {
+
+// Wine's service manager hands a starting service's pipe to whichever program of the prefix
+// connects first, so the cases that start services, or run --service, take turns.
+constexpr const wchar_t* kServiceManagerLock = L"qzwebserver-tests-service-manager";
 
 struct ServiceHandleClose {
     void operator()(SC_HANDLE handle) const noexcept { ::CloseServiceHandle(handle); }
@@ -83,6 +88,7 @@ class WindowsServiceTest : public ::testing::Test {
         }
     }
 
+    test::SharedLock turn_{kServiceManagerLock};
     ServiceHandle manager_;
     QTemporaryDir dir_;
     std::uint16_t port_ = 0;
@@ -155,6 +161,7 @@ TEST_F(WindowsServiceTest, AFailedStartStopsTheServiceWithItsExitCode) {
 }
 
 TEST(WindowsServiceOutsideTheManager, ServiceSaysWhatItIsForAndExitsNonZero) {
+    const test::SharedLock turn(kServiceManagerLock);
     const auto [code, text] = RunProgram(QDir::tempPath(), {QStringLiteral("--service")});
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(text.startsWith(QStringLiteral("--service is for the Service Control Manager")))

@@ -24,21 +24,13 @@ bool SetSeparator(const QString& separator) {
 }  // namespace
 
 UserDecimalSeparator::UserDecimalSeparator(const QString& separator)
-    : lock_(::CreateMutexW(nullptr, FALSE, L"qzwebserver-tests-regional-settings")) {
-    if (lock_ != nullptr) {
-        ::WaitForSingleObject(lock_, INFINITE);
-    }
-    previous_ = CurrentSeparator();
+    : previous_(CurrentSeparator()) {
     changed_ = SetSeparator(separator);
 }
 
 UserDecimalSeparator::~UserDecimalSeparator() {
     if (changed_ && !previous_.isEmpty()) {
         SetSeparator(previous_);
-    }
-    if (lock_ != nullptr) {
-        ::ReleaseMutex(lock_);
-        ::CloseHandle(lock_);
     }
 }
 

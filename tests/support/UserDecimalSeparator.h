@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SharedLock.h"
+
 #include <QString>
 
 namespace qz::test {
@@ -18,7 +20,7 @@ class UserDecimalSeparator {
     bool changed() const { return changed_; }
 
   private:
-    void* lock_ = nullptr;  // a mutex that every test process shares
+    SharedLock lock_{L"qzwebserver-tests-regional-settings"};
     QString previous_;
     bool changed_ = false;
 };
