@@ -47,6 +47,10 @@ QStringList LookupArguments(const qz::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The separator first: it is what the regional settings are for here. Then the locale of this
+    // process is made neutral, before any thread exists.
+    const QString localeNotice = qz::LoadDecimalSeparator();
+    qz::platform::NeutralizeLocaleEnvironment();
     qz::platform::TuneMemoryAllocator();
     // Requests are dispatched to this module class from the first Start on.
     if (qz::TWebRequestHandler* handler = qz::WebRequestHandler()) {
@@ -56,6 +60,11 @@ int main(int argc, char** argv) {
     const std::unique_ptr<QCoreApplication> app =
         WantsWindow(argc, argv) ? qz::CreateGuiApplication(argc, argv)
                                 : std::make_unique<QCoreApplication>(argc, argv);
+    // The application object has just set the C library's locale from the environment. Undone
+    // at once: for the headless service no other thread exists yet; the window's application
+    // object has started only the windowing system's event reader, which uses no C locale, and
+    // the character classification it took is already the neutral one.
+    qz::platform::UseNeutralCLocale();
     const qz::CommandLine line = qz::ParseCommandLine(QCoreApplication::arguments());
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     if (!line.error.isEmpty()) {
@@ -86,17 +95,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 #endif
-    qz::LoadDecimalSeparator();
     const QString lookupBase =
         line.noLookup ? QString()
                       : line.lookupBase.value_or(QString::fromUtf8(QZ_LOOKUP_BASE_ADDRESS));
     const QString settingsPath = QString::fromLatin1(qz::kSettingsFileName);
     if (!line.headless && !line.service) {
-        return qz::RunWindow({settingsPath, lookupBase});
+        return qz::RunWindow({settingsPath, lookupBase, localeNotice});
     }
     qz::HeadlessOptions options;
     options.settingsPath = settingsPath;
     options.lookupBase = lookupBase;
+    options.startupNotice = localeNotice;
 #ifdef _WIN32
     if (line.service) {
         return qz::RunWindowsService(options, line.serviceFolder);

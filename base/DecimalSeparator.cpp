@@ -59,17 +59,23 @@ SeparatorStore& Store() {
     return store;
 }
 
+// The separator, and a note for the log when the regional settings could not be read.
+struct RegionalSeparator {
+    std::string separator;
+    QString notice;
+};
+
 #ifdef _WIN32
 
-std::string RegionalDecimalSeparator() {
+RegionalSeparator RegionalDecimalSeparator() {
     // LOCALE_SDECIMAL holds at most three characters and the terminator.
     wchar_t buffer[8] = {};
     const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer,
                                        static_cast<int>(sizeof buffer / sizeof buffer[0]));
     if (length <= 1) {
-        return kFallbackSeparator;
+        return {kFallbackSeparator, {}};
     }
-    return QString::fromWCharArray(buffer, length - 1).toStdString();
+    return {QString::fromWCharArray(buffer, length - 1).toStdString(), {}};
 }
 
 #else
@@ -80,15 +86,20 @@ bool IsUtf8(const std::string& text) {
     return !decoder.hasError();
 }
 
+struct LocaleName {
+    const char* variable;  // the environment variable that names it; nullptr: none does
+    std::string name;
+};
+
 // The locale that the environment names for numbers, in the order the C library itself honours.
-std::string NumericLocaleName() {
+LocaleName NumericLocaleName() {
     for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value != nullptr && *value != '\0') {
-            return value;
+            return {variable, value};
         }
     }
-    return "C";
+    return {nullptr, "C"};
 }
 
 struct LocaleRelease {
@@ -96,20 +107,26 @@ struct LocaleRelease {
 };
 using LocaleHandle = std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleRelease>;
 
-std::string RegionalDecimalSeparator() {
+RegionalSeparator RegionalDecimalSeparator() {
+    const LocaleName wanted = NumericLocaleName();
     // A locale object of our own: setlocale would change number handling for every thread.
     const LocaleHandle locale(
-        newlocale(LC_NUMERIC_MASK, NumericLocaleName().c_str(), static_cast<locale_t>(nullptr)));
+        newlocale(LC_NUMERIC_MASK, wanted.name.c_str(), static_cast<locale_t>(nullptr)));
     if (!locale) {
-        return kFallbackSeparator;
+        // Without a word the operator would only see points where commas were expected.
+        return {kFallbackSeparator,
+                QStringLiteral("The locale \"%1\" that %2 names is not installed on this machine; "
+                               "numbers use \"%3\" as the decimal separator")
+                    .arg(QString::fromLocal8Bit(wanted.name), QLatin1StringView(wanted.variable),
+                         QLatin1StringView(kFallbackSeparator))};
     }
     const char* radix = nl_langinfo_l(RADIXCHAR, locale.get());
     std::string separator = radix != nullptr ? radix : "";
     // A locale in a legacy code page may deliver a byte that is no UTF-8 text.
     if (separator.empty() || !IsUtf8(separator)) {
-        return kFallbackSeparator;
+        return {kFallbackSeparator, {}};
     }
-    return separator;
+    return {separator, {}};
 }
 
 #endif
@@ -120,8 +137,10 @@ const std::string& DecimalSeparator() {
     return Store().current();
 }
 
-void LoadDecimalSeparator() {
-    Store().set(RegionalDecimalSeparator());
+QString LoadDecimalSeparator() {
+    RegionalSeparator regional = RegionalDecimalSeparator();
+    Store().set(std::move(regional.separator));
+    return regional.notice;
 }
 
 void SetDecimalSeparator(std::string separator) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <string>
 
 namespace qz {
@@ -11,8 +13,9 @@ namespace qz {
 const std::string& DecimalSeparator();
 // Reads the regional settings again: at start-up, and on Windows whenever the system announces a
 // change (WM_SETTINGCHANGE with "intl"), which the window forwards here. An unknown or unreadable
-// locale gives ".".
-void LoadDecimalSeparator();
+// locale gives ".". Returns a line for the log when the environment names a locale that is not
+// installed here, saying which separator is used instead; empty otherwise.
+QString LoadDecimalSeparator();
 // For tests and for callers that know better. An empty text stands for ".".
 void SetDecimalSeparator(std::string separator);
 

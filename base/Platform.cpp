@@ -21,6 +21,9 @@
 #endif
 
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <string>
 
 namespace qz::platform {
 
@@ -194,6 +197,16 @@ void TuneMemoryAllocator() {
     // The Windows heap keeps freed blocks of this size by itself.
 }
 
+void NeutralizeLocaleEnvironment() {
+    // The C runtime takes no locale from the environment.
+}
+
+void UseNeutralCLocale() {
+    // The C runtime starts in "C" and the application object leaves it there; this keeps it so
+    // whatever a library did before.
+    std::setlocale(LC_ALL, "C");
+}
+
 #else
 
 NativeSocket AcceptConnection(NativeSocket listener) {
@@ -289,6 +302,28 @@ void TuneMemoryAllocator() {
     ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
 #endif
+}
+
+void NeutralizeLocaleEnvironment() {
+    const char* all = std::getenv("LC_ALL");
+    if (all != nullptr && *all != '\0') {
+        // LC_ALL overrides every category: the same value on each of them keeps what it meant.
+        const std::string value = all;
+        for (const char* category :
+             {"LC_COLLATE", "LC_MONETARY", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES", "LC_PAPER",
+              "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"}) {
+            ::setenv(category, value.c_str(), 1);
+        }
+        ::unsetenv("LC_ALL");
+    }
+    ::setenv("LC_CTYPE", "C.UTF-8", 1);
+}
+
+void UseNeutralCLocale() {
+    std::setlocale(LC_ALL, "C");
+    // UTF-8 multibyte conversions for the libraries that make them, with the case rules of "C";
+    // where the C library lacks it, plain "C" stays.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 #endif

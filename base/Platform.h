@@ -67,6 +67,23 @@ class Utf8ConsoleOutput {
     unsigned previousCodePage_ = 0;  // 0: nothing was switched
 };
 
+// The regional settings must never change how text is matched below us. The ODBC driver manager
+// and the drivers compare keywords such as DRIVER without case through the C library, and the
+// Turkish and Azerbaijani case rules pair I with dotless i and i with dotted I, so that "Driver"
+// stops matching. The regional settings reach the service only through the decimal separator,
+// which is read from the environment on its own (LoadDecimalSeparator, before these two calls).
+//
+// NeutralizeLocaleEnvironment: makes the environment name "C.UTF-8" for character classification
+// (LC_CTYPE), leaving every other category as it was (a value of LC_ALL moves to the variables of
+// those categories), so that a library that sets its locale from the environment by itself, as
+// the PostgreSQL driver does at every connection, gets it too. Call it first in main, before the
+// application object and before any thread exists.
+void NeutralizeLocaleEnvironment();
+// UseNeutralCLocale: sets the process's C locale to "C" with "C.UTF-8" character classification,
+// undoing what the application object took from the environment. Call it right after the
+// application object is made, before any thread of ours starts.
+void UseNeutralCLocale();
+
 // UTC broken-down time of `t`.
 std::tm UtcTime(std::time_t t);
 

@@ -4,14 +4,17 @@
 // same statement and reading every value the handler reads. Then /stok with the empty term (every
 // card, every picture) with the service's peak resident memory.
 //
-//   bench/listing_bench.sh [build-folder] [benchmark flags]
+//   bench/listing_bench.sh [build-folder] [--tsql] [benchmark flags]
 //   listing_bench --folder=DIR --server=PATH [benchmark flags]
+//   listing_bench --sunucu=SERVER [--kullanici=USER --parola=PASSWORD] --server=PATH [flags]
 //
-// DIR holds QZ_BENCH.sqlite (qzdemo --scale bench --company BENCH --out DIR); PATH is qzwebserver.
-// Prints Google Benchmark's table, then each listing's rows, reply size and times, the ratio of
-// the service's end-to-end time to the db layer's, and the memory figures with their targets. The
-// handler column is the listing's handler called in this process (db layer and reply document,
-// no HTTP): where the service's extra time goes.
+// DIR holds QZ_BENCH.sqlite (qzdemo --scale bench --company BENCH --out DIR); SERVER is a server
+// setting as the settings file has it (a SQL Server with the company database QZ_BENCH, for
+// instance); PATH is qzwebserver. Prints Google Benchmark's table, then each listing's rows, reply
+// size and times, the ratio of the service's end-to-end time to the db layer's, and the memory
+// figures with their targets. The handler column is the listing's handler called in this process
+// (db layer and reply document, no HTTP): where the service's extra time goes.
+#include "base/Platform.h"
 #include "console/LogSink.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -24,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <asio.hpp>
@@ -268,20 +272,24 @@ std::uint16_t FreePort() {
 
 class ServiceProcess {
   public:
-    ServiceProcess(const QString& server, const QString& folder) : port_(FreePort()) {
-        QFile ini(QDir(folder).filePath(QStringLiteral("Velkor.INI")));
-        if (!ini.open(QIODevice::WriteOnly)) {
-            throw std::runtime_error("cannot write the settings file in the database folder");
+    ServiceProcess(const QString& server, const qz::db::ConnectionSettings& settings)
+        : port_(FreePort()) {
+        if (!folder_.isValid()) {
+            throw std::runtime_error("cannot make a folder for the service");
         }
-        ini.write(QStringLiteral("[MSSQL]\r\nSunucu=sqlite:%1\r\nFirma=BENCH\r\n"
-                                 "[WebServis]\r\nPort=%2\r\n")
-                      .arg(folder)
+        QFile ini(folder_.filePath(QStringLiteral("Velkor.INI")));
+        if (!ini.open(QIODevice::WriteOnly)) {
+            throw std::runtime_error("cannot write the service's settings file");
+        }
+        ini.write(QStringLiteral("[MSSQL]\r\nSunucu=%1\r\nKullanici=%2\r\nParola=%3\r\n"
+                                 "Firma=%4\r\n[WebServis]\r\nPort=%5\r\n")
+                      .arg(settings.server, settings.user, settings.password, settings.company)
                       .arg(port_)
                       .toUtf8());
         ini.close();
-        process_.setWorkingDirectory(folder);
+        process_.setWorkingDirectory(folder_.path());
         process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.setStandardErrorFile(QDir(folder).filePath(QStringLiteral("service.err")));
+        process_.setStandardErrorFile(folder_.filePath(QStringLiteral("service.err")));
         process_.start(server, {QStringLiteral("--headless"), QStringLiteral("--no-lookup")});
         if (!process_.waitForStarted(10000)) {
             throw std::runtime_error("the service did not start: " +
@@ -317,6 +325,7 @@ class ServiceProcess {
     qint64 pid() const { return process_.processId(); }
 
   private:
+    QTemporaryDir folder_;
     std::uint16_t port_;
     QProcess process_;
 };
@@ -568,18 +577,32 @@ std::optional<std::string> TakeOption(std::vector<char*>& args, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the service: the drivers below compare their keywords under the C locale.
+    qz::platform::NeutralizeLocaleEnvironment();
     QCoreApplication app(argc, argv);
+    qz::platform::UseNeutralCLocale();
     std::vector<char*> args(argv, argv + argc);
     const std::optional<std::string> folder = TakeOption(args, "folder");
+    const std::optional<std::string> sunucu = TakeOption(args, "sunucu");
+    const std::optional<std::string> kullanici = TakeOption(args, "kullanici");
+    const std::optional<std::string> parola = TakeOption(args, "parola");
     const std::optional<std::string> server = TakeOption(args, "server");
-    if (!folder || !server) {
+    if (folder.has_value() == sunucu.has_value() || !server) {
         std::fputs(
             "usage: listing_bench --folder=DIR --server=PATH [benchmark flags]\n"
+            "       listing_bench --sunucu=SERVER [--kullanici=USER --parola=PASSWORD] "
+            "--server=PATH [benchmark flags]\n"
             "  DIR holds QZ_BENCH.sqlite (qzdemo --scale bench --company BENCH --out DIR),\n"
+            "  SERVER is a server setting whose company database is QZ_BENCH,\n"
             "  PATH is the qzwebserver program. bench/listing_bench.sh does both.\n",
             stderr);
         return 2;
     }
+    const qz::db::ConnectionSettings settings{
+        folder ? QStringLiteral("sqlite:") + QDir(QString::fromStdString(*folder)).absolutePath()
+               : QString::fromStdString(*sunucu),
+        QString::fromStdString(kullanici.value_or("")), QString::fromStdString(parola.value_or("")),
+        QStringLiteral("BENCH")};
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
@@ -588,17 +611,15 @@ int main(int argc, char** argv) {
 
     Session run;
     try {
-        const QString dir = QDir(QString::fromStdString(*folder)).absolutePath();
         {
             std::lock_guard lock(run.database.QueryLock);
-            run.database.ADOConnection1.setSettings(
-                {QStringLiteral("sqlite:") + dir, {}, {}, QStringLiteral("BENCH")});
+            run.database.ADOConnection1.setSettings(settings);
             run.database.ADOConnection1.open();
             run.database.ADOConnection1.selectCompanyDatabase();
         }
         run.stockTerm = TermNearShare(ColumnTexts(run.database, kStock), 0.02);
         run.customerTerm = TermNearShare(ColumnTexts(run.database, kCustomers), 0.02);
-        run.service = std::make_unique<ServiceProcess>(QString::fromStdString(*server), dir);
+        run.service = std::make_unique<ServiceProcess>(QString::fromStdString(*server), settings);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "listing_bench: %s\n", e.what());
         return 1;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace qz {
 
 // The live settings: the values the operator sees and may change at any time. Every reader takes
@@ -23,6 +25,12 @@ class LiveSettings {
     virtual QString databaseUser() const = 0;       // Edit4, key Kullanici
     virtual QString databasePassword() const = 0;   // Edit2, key Parola
     virtual QString companyCode() const = 0;        // Edit5, key Firma
+
+    // Keys without a box, read from the file once at start: the database client's time-outs in
+    // seconds (0: no limit), keys ConnectionTimeout and CommandTimeout. Nothing: the key is
+    // missing, and the client's default holds.
+    virtual std::optional<int> connectionTimeout() const { return std::nullopt; }
+    virtual std::optional<int> commandTimeout() const { return std::nullopt; }
 };
 
 }  // namespace qz

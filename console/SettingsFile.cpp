@@ -9,6 +9,17 @@ namespace {
 constexpr QStringView kDatabaseSection = u"MSSQL";
 constexpr QStringView kWebSection = u"WebServis";
 
+// A number of seconds, read as the profile functions read integers; a negative one counts as
+// missing.
+std::optional<int> ReadSeconds(const IniFile& ini, QStringView key) {
+    const std::optional<QString> text = ini.value(kDatabaseSection, key);
+    const std::optional<int> seconds = text ? ParseProfileInteger(*text) : std::nullopt;
+    if (!seconds || *seconds < 0) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
 }  // namespace
 
 StoredSettings ReadSettings(const QString& path) {
@@ -18,6 +29,8 @@ StoredSettings ReadSettings(const QString& path) {
     s.kullanici = ini.readString(kDatabaseSection, u"Kullanici", s.kullanici);
     s.parola = ini.readString(kDatabaseSection, u"Parola", s.parola);
     s.firma = ini.readString(kDatabaseSection, u"Firma", s.firma);
+    s.connectionTimeout = ReadSeconds(ini, u"ConnectionTimeout");
+    s.commandTimeout = ReadSeconds(ini, u"CommandTimeout");
     s.unvan = ini.readString(kWebSection, u"Unvan", s.unvan);
     s.host = ini.readString(kWebSection, u"Host", s.host);
     s.port = ini.readString(kWebSection, u"Port", s.port);

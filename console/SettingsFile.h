@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace qz {
 
 // The settings file the ERP's programs share: ".\Velkor.INI" in the working directory.
@@ -17,6 +19,10 @@ struct StoredSettings {
     QString kullanici = QStringLiteral("sa");
     QString parola;
     QString firma = QStringLiteral("ADMIN");
+    // Optional, never written: the database client's time-outs in seconds, 0 for no limit.
+    // Nothing when the key is missing or holds no number of at least 0.
+    std::optional<int> connectionTimeout;
+    std::optional<int> commandTimeout;
     // [WebServis]
     QString unvan = QStringLiteral("unvan");
     QString host = QString::fromLatin1(kDefaultHost);

@@ -55,6 +55,16 @@ QString StoredLiveSettings::companyCode() const {
     return values_.firma;
 }
 
+std::optional<int> StoredLiveSettings::connectionTimeout() const {
+    std::lock_guard lock(mutex_);
+    return values_.connectionTimeout;
+}
+
+std::optional<int> StoredLiveSettings::commandTimeout() const {
+    std::lock_guard lock(mutex_);
+    return values_.commandTimeout;
+}
+
 void StoredLiveSettings::setValues(const StoredSettings& values) {
     std::lock_guard lock(mutex_);
     values_ = values;

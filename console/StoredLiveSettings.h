@@ -24,6 +24,8 @@ class StoredLiveSettings : public LiveSettings {
     QString databaseUser() const override;
     QString databasePassword() const override;
     QString companyCode() const override;
+    std::optional<int> connectionTimeout() const override;
+    std::optional<int> commandTimeout() const override;
 
     void setMd5(bool on) { md5_ = on; }
     void setPort(const QString& port);

@@ -40,7 +40,7 @@ void Connection::open() {
     companySelected_ = false;
     std::exception_ptr failure;
     try {
-        engine_ = OpenEngine(settings_);
+        engine_ = OpenEngine(settings_, timeouts_);
     } catch (...) {
         failure = std::current_exception();
     }

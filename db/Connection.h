@@ -13,6 +13,14 @@ namespace qz::db {
 class Engine;
 class Query;
 
+// How long a database client waits, in seconds; 0: without limit. The defaults are those of the
+// client library the ERP's own programs use, so that a server that accepts the connection and
+// never answers cannot hold the query lock, and with it every request, for good.
+struct Timeouts {
+    int connection = 15;  // the login
+    int command = 30;     // each statement
+};
+
 // What an opening uses: the live settings' values at the moment Baglan ran.
 struct ConnectionSettings {
     QString server;    // Sunucu: "sqlite:FOLDER", "odbc:CONNECTION STRING" or a SQL Server
@@ -37,6 +45,9 @@ class Connection {
 
     // Settings for every later opening; nothing happens to an open connection.
     void setSettings(ConnectionSettings settings);
+    // Time-outs of every later ODBC opening and its statements; the embedded engine has no login
+    // and no server to wait for.
+    void setTimeouts(Timeouts timeouts) { timeouts_ = timeouts; }
 
     bool connected() const;
     // Open and standing on the company database.
@@ -77,6 +88,7 @@ class Connection {
 
     std::unique_ptr<Engine> engine_;
     ConnectionSettings settings_;
+    Timeouts timeouts_;
     bool companySelected_ = false;
     std::function<void()> onConnectComplete_;
     std::function<void()> onDisconnect_;

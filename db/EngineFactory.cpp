@@ -3,12 +3,13 @@
 #include "base/Exception.h"
 #include "db/ConnectionString.h"
 #include "db/DatabaseError.h"
+#include "db/MissingDriver.h"
 #include "db/OdbcEngine.h"
 #include "db/SqliteEngine.h"
 
 namespace qz::db {
 
-std::unique_ptr<Engine> OpenEngine(const ConnectionSettings& settings) {
+std::unique_ptr<Engine> OpenEngine(const ConnectionSettings& settings, const Timeouts& timeouts) {
     const ServerSetting server = ParseServerSetting(settings.server);
     switch (server.kind) {
         case ServerSetting::Kind::Sqlite:
@@ -16,7 +17,7 @@ std::unique_ptr<Engine> OpenEngine(const ConnectionSettings& settings) {
         case ServerSetting::Kind::Odbc:
             return std::make_unique<OdbcEngine>(
                 OdbcConnectionString(server.target, settings.user, settings.password),
-                OdbcEngine::Selection::WhenSqlServer, settings.password);
+                OdbcEngine::Selection::WhenSqlServer, settings.password, timeouts);
         case ServerSetting::Kind::SqlServer:
             break;
     }
@@ -24,11 +25,10 @@ std::unique_ptr<Engine> OpenEngine(const ConnectionSettings& settings) {
     if (driver.isEmpty()) {
         throw DatabaseError(
             kProviderError,
-            FormatMessage(QStringLiteral("No ODBC driver for SQL Server is installed (tried: %s)"),
-                          {SqlServerDrivers().join(QLatin1StringView(", "))}));
+            NoSqlServerDriverMessage(SqlServerDrivers(), ThisMachinesDriverInstallContext()));
     }
     return std::make_unique<OdbcEngine>(SqlServerConnectionString(driver, settings),
-                                        OdbcEngine::Selection::Always, settings.password);
+                                        OdbcEngine::Selection::Always, settings.password, timeouts);
 }
 
 }  // namespace qz::db

@@ -8,6 +8,6 @@
 namespace qz::db {
 
 // Connects the engine that the server setting names (see ParseServerSetting).
-std::unique_ptr<Engine> OpenEngine(const ConnectionSettings& settings);
+std::unique_ptr<Engine> OpenEngine(const ConnectionSettings& settings, const Timeouts& timeouts);
 
 }  // namespace qz::db

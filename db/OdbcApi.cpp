@@ -61,6 +61,11 @@ QString DiagnosticText(const std::vector<Diagnostic>& diagnostics) {
 }
 
 bool IsLinkLostState(const QString& state) {
+    // 08004 after the login is SQL Server's "database does not exist" for a USE (error 911): the
+    // connection is fine and stays on the database it had.
+    if (state == QLatin1StringView("08004")) {
+        return false;
+    }
     return state.startsWith(QLatin1StringView("08")) || state == QLatin1StringView("HYT01") ||
            state == QLatin1StringView("57P01") || state == QLatin1StringView("57P02") ||
            state == QLatin1StringView("57P03");

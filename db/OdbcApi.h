@@ -83,8 +83,9 @@ QString WithoutComponentLabels(const QString& message);
 // The text of an error: the messages of its records, warnings left out when errors are present.
 QString DiagnosticText(const std::vector<Diagnostic>& diagnostics);
 
-// States after which the connection is of no further use: the connection exception class 08,
-// a connection time-out, and the server shutting down.
+// States after which the connection is of no further use: the connection exception class 08
+// (but 08004, which a failed USE of a missing database gives), a connection time-out, and the
+// server shutting down.
 bool IsLinkLostState(const QString& state);
 
 // The installed drivers' names.

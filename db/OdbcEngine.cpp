@@ -217,10 +217,16 @@ QString Redacted(QString message, const QString& secret) {
 }  // namespace
 
 OdbcEngine::OdbcEngine(const QString& connectionString, Selection selection,
-                       const QString& password) {
+                       const QString& password, const Timeouts& timeouts)
+    : commandTimeout_(std::max(0, timeouts.command)) {
     env_ = Allocate(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
     SQLSetEnvAttr(env_.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     dbc_ = Allocate(SQL_HANDLE_DBC, env_.get());
+    // Set before the login; 0 waits without limit. A driver that cannot limit its login says so
+    // in a warning and connects all the same.
+    SQLSetConnectAttrW(
+        dbc_.get(), SQL_ATTR_LOGIN_TIMEOUT,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(std::max(0, timeouts.connection))), 0);
     std::u16string text = odbc::Wide(connectionString);
     SQLSMALLINT completedLength = 0;
     const SQLRETURN rc = SQLDriverConnectW(dbc_.get(), nullptr, odbc::WidePointer(text),
@@ -279,6 +285,11 @@ void OdbcEngine::fail(const Handle& handle) const {
 
 Handle OdbcEngine::run(const std::string& sql, const Parameters& parameters) {
     Handle statement = Allocate(SQL_HANDLE_STMT, dbc_.get());
+    if (commandTimeout_ > 0) {
+        // Drivers without a query time-out run the statement without one.
+        SQLSetStmtAttrW(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
+                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(commandTimeout_)), 0);
+    }
     // The bound buffers are read during execution only.
     std::vector<std::u16string> buffers(parameters.size());
     std::vector<SQLLEN> lengths(parameters.size());

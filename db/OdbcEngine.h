@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Connection.h"
 #include "db/Engine.h"
 #include "db/OdbcApi.h"
 
@@ -16,8 +17,11 @@ class OdbcEngine : public Engine {
     };
 
     // Connects with `connectionString`, which goes to the driver and is not kept. `password` is
-    // only used to keep it out of the messages of a failed connection.
-    OdbcEngine(const QString& connectionString, Selection selection, const QString& password);
+    // only used to keep it out of the messages of a failed connection. The login waits at most
+    // the connection time-out, every statement at most the command time-out (where the driver
+    // supports one); a time-out fails with the driver's message.
+    OdbcEngine(const QString& connectionString, Selection selection, const QString& password,
+               const Timeouts& timeouts);
     ~OdbcEngine() override;
 
     // Another DBMS behind an "odbc:" data source has no USE: its connection string names the
@@ -38,6 +42,7 @@ class OdbcEngine : public Engine {
     odbc::Handle dbc_;
     bool connected_ = false;
     bool selects_ = true;
+    int commandTimeout_ = 0;
 };
 
 }  // namespace qz::db

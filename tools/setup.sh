@@ -14,6 +14,8 @@ packages=(
     libsqlite3-dev sqlite3 zlib1g-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     postgresql locales
+    # what the T-SQL test server beside the checkout needs (../shared/tsql-server)
+    libicu72 libxml2 libldap-2.5-0 libpam0g libssl3 libossp-uuid16
     xvfb xauth fonts-dejavu-core
 )
 if [ "${QZ_WITH_BENCH_TOOLS:-0}" = 1 ]; then
@@ -28,10 +30,14 @@ if [ ${#missing[@]} -gt 0 ] && printf '%s\n' "${missing[@]}" | grep -q '^nginx';
     "${sudo_cmd[@]}" service nginx stop >/dev/null 2>&1 || true
 fi
 
-if ! locale -a 2>/dev/null | grep -qi '^tr_TR\.utf-\?8$'; then
-    echo "Generating the tr_TR.UTF-8 locale"
-    "${sudo_cmd[@]}" localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
-fi
+# The regional settings the tests run the service under: Turkish and Azerbaijani have the case
+# rules that pair I with dotless i; English is the usual other one.
+for loc in tr_TR az_AZ en_US; do
+    if ! locale -a 2>/dev/null | grep -qi "^$loc\.utf-\?8$"; then
+        echo "Generating the $loc.UTF-8 locale"
+        "${sudo_cmd[@]}" localedef -i "$loc" -f UTF-8 "$loc.UTF-8"
+    fi
+done
 
 cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" ${QZ_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"

@@ -49,18 +49,34 @@ if [ ! -f "$toolchain/.unpacked" ]; then
 fi
 
 build="${QZ_WINDOWS_BUILD_DIR:-$here/build-windows}"
+# The build folder's own Wine prefix (build-windows/wine-run uses it too).
+export WINEPREFIX="$build/wine-prefix"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-    -DQZ_WINDOWS_TOOLCHAIN="$toolchain" -DQZ_BUILD_BENCH=OFF ${QZ_CMAKE_ARGS:-} >/dev/null
+    -DQZ_WINDOWS_TOOLCHAIN="$toolchain" -DQZ_SHARED_DIR="$shared" -DQZ_BUILD_BENCH=OFF \
+    ${QZ_CMAKE_ARGS:-} >/dev/null
 # The build runs the test programs under Wine to list their cases: the prefix must exist first,
 # or every program would race to make it.
-"$build/wine-run" wineboot --init >/dev/null 2>&1
+"$build/wine-run" wineboot --init >/dev/null 2>&1 </dev/null
 cmake --build "$build" -j"$(nproc)"
+wineserver -k 2>/dev/null || true
 built=$SECONDS
 
+# One Wine session for the whole suite, on the virtual display, booted before the first case:
+# Wine's own background programs (the service manager, the desktop) would otherwise start from
+# whichever case needs them first, holding that case's output pipe open until the session ends.
 echo "Windows: running the suite under Wine"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+suite_status=0
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    wineserver -p
+    "$0/wine-run" wineboot --init >/dev/null 2>&1 </dev/null
+    ctest --test-dir "$0" --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+    status=$?
+    wineserver -k
+    exit $status' "$build" "$@" || suite_status=$?
+if [ "$suite_status" != 0 ]; then
+    exit "$suite_status"
+fi
 tested=$SECONDS
 
 cmake --build "$build" --target package >/dev/null

@@ -38,6 +38,9 @@ int RunHeadless(const HeadlessOptions& options) {
 
 int RunHeadless(const HeadlessOptions& options, const HeadlessHooks& hooks) {
     StreamLogSink log(stdout);
+    if (!options.startupNotice.isEmpty()) {
+        log.AppendLogLine(options.startupNotice);
+    }
     const StoredSettings stored = ReadSettings(options.settingsPath);
     StoredLiveSettings settings(stored);
     // Without a window, the position keys keep what the file has.

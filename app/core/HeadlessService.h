@@ -8,8 +8,9 @@
 namespace qz {
 
 struct HeadlessOptions {
-    QString settingsPath;  // the settings file, normally Velkor.INI in the working directory
-    QString lookupBase;    // empty: no lookup step
+    QString settingsPath;   // the settings file, normally Velkor.INI in the working directory
+    QString lookupBase;     // empty: no lookup step
+    QString startupNotice;  // a line logged before Start (a regional setting that is missing)
 };
 
 // Runs the service without a window: Start, then serve until a termination request (SIGINT or

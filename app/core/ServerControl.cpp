@@ -61,6 +61,10 @@ void ServerControl::Baglan() {
     database_.ADOConnection1.setSettings(
         db::ConnectionSettings{settings_.sqlServer(), settings_.databaseUser(),
                                settings_.databasePassword(), settings_.companyCode()});
+    const db::Timeouts defaults;
+    database_.ADOConnection1.setTimeouts(
+        {settings_.connectionTimeout().value_or(defaults.connection),
+         settings_.commandTimeout().value_or(defaults.command)});
     database_.ADOConnection1.open();
     database_.ADOQuery1.close();
     database_.ADOConnection1.selectCompanyDatabase();

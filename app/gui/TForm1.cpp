@@ -60,6 +60,9 @@ TForm1::TForm1(const TForm1Options& options, ErrorPresenter& presenter, QWidget*
     }
     setWindowIcon(ProgramIcon());
     log_ = std::make_shared<LogHandOff>(ui_->Memo1);
+    if (!options.startupNotice.isEmpty()) {
+        AppendLogLine(options.startupNotice);
+    }
     NetHTTPClient1_ = std::make_unique<AddressLookup>(options.lookupBase, *this, *this);
     // A desktop without a notification area keeps the ordinary minimise: hiding the window
     // there would leave no way back to it.
@@ -126,6 +129,8 @@ void TForm1::readSettings() {
     ui_->Edit4->setText(stored.kullanici);
     ui_->Edit2->setText(stored.parola);
     ui_->Edit5->setText(stored.firma);
+    connectionTimeout_ = stored.connectionTimeout;
+    commandTimeout_ = stored.commandTimeout;
     ui_->Edit6->setText(stored.unvan);
     ui_->Edit3->setText(stored.host);
     ui_->EditPort->setText(stored.port);

@@ -24,8 +24,9 @@ class LogHandOff;
 class ServerControl;
 
 struct TForm1Options {
-    QString settingsPath;  // the settings file; Velkor.INI in the working directory
-    QString lookupBase;    // base address of the external address lookup; empty: no lookup
+    QString settingsPath;   // the settings file; Velkor.INI in the working directory
+    QString lookupBase;     // base address of the external address lookup; empty: no lookup
+    QString startupNotice;  // a line for the log panel once the window is made; empty: none
     // Whether minimising goes to the notification area. Unset: where the desktop has one.
     std::optional<bool> trayIcon;
 };
@@ -53,6 +54,8 @@ class TForm1 : public QWidget, public LiveSettings, public LogSink {
     QString databaseUser() const override;
     QString databasePassword() const override;
     QString companyCode() const override;
+    std::optional<int> connectionTimeout() const override { return connectionTimeout_; }
+    std::optional<int> commandTimeout() const override { return commandTimeout_; }
 
     // LogSink: any thread, never waits for the UI thread.
     void AppendLogLine(const QString& line) override;
@@ -88,6 +91,9 @@ class TForm1 : public QWidget, public LiveSettings, public LogSink {
     ErrorPresenter& presenter_;
     QString settingsPath_;
     std::atomic<bool> md5_{false};
+    // [MSSQL] keys that have no box: read with the others, never written.
+    std::optional<int> connectionTimeout_;
+    std::optional<int> commandTimeout_;
     std::shared_ptr<LogHandOff> log_;
     std::function<void(const QString&)> openBrowser_;
     bool inHandler_ = false;

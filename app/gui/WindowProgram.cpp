@@ -59,6 +59,7 @@ int RunWindow(const WindowOptions& options) {
     TForm1Options formOptions;
     formOptions.settingsPath = options.settingsPath;
     formOptions.lookupBase = options.lookupBase;
+    formOptions.startupNotice = options.startupNotice;
     return RunApplication(presenter, [&]() -> std::unique_ptr<QWidget> {
         return std::make_unique<TForm1>(formOptions, presenter);
     });

@@ -15,8 +15,9 @@ namespace qz {
 class ErrorPresenter;
 
 struct WindowOptions {
-    QString settingsPath;  // Velkor.INI in the working directory
-    QString lookupBase;    // base address of the external address lookup; empty: none
+    QString settingsPath;   // Velkor.INI in the working directory
+    QString lookupBase;     // base address of the external address lookup; empty: none
+    QString startupNotice;  // a line for the log panel once the window is made; empty: none
 };
 
 // The application object of the window program, already initialised (InitializeApplication).

@@ -13,12 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <thread>
+
 #ifdef _WIN32
 #include "base/Platform.h"
 #include "base/WindowsApi.h"
 #endif
-
-#include <thread>
 
 namespace qz {
 namespace {
@@ -33,12 +36,17 @@ class HeadlessProcessTest : public ::testing::Test {
 
     void writeSettings(const QString& port, const QString& company = QStringLiteral("DEMO"),
                        const QString& extra = QString()) {
+        writeFile(QStringLiteral("Sunucu=sqlite:%1\r\nFirma=%2\r\n").arg(dir_.path(), company),
+                  port, extra);
+    }
+    // The [MSSQL] lines as given.
+    void writeFile(const QString& mssql, const QString& port, const QString& extra = QString()) {
         QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[MSSQL]\r\nSunucu=sqlite:%1\r\nFirma=%2\r\n[WebServis]\r\n"
-                                  "Unvan=Şube\r\nTop=40\r\nPort=%3\r\n%4")
-                       .arg(dir_.path(), company, port, extra)
-                       .toUtf8());
+        file.write(
+            QStringLiteral("[MSSQL]\r\n%1[WebServis]\r\nUnvan=Şube\r\nTop=40\r\nPort=%2\r\n%3")
+                .arg(mssql, port, extra)
+                .toUtf8());
     }
     QString settingsText() const {
         QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));
@@ -53,19 +61,7 @@ class HeadlessProcessTest : public ::testing::Test {
         ASSERT_TRUE(process_.waitForStarted());
     }
 
-    bool waitUntilServing(std::uint16_t port) {
-        for (int i = 0; i < 100; ++i) {
-            try {
-                if (test::Exchange(port, "GET / HTTP/1.0\r\n\r\n").statusLine() ==
-                    "HTTP/1.1 200 OK") {
-                    return true;
-                }
-            } catch (const std::exception&) {
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
+    bool waitUntilServing(std::uint16_t port) { return test::WaitUntilServing(port); }
 
     QTemporaryDir dir_;
     QProcess process_;
@@ -238,7 +234,7 @@ TEST_F(HeadlessProcessTest, TheLookupRunsFirstAndItsAddressBecomesTheHost) {
     start({QStringLiteral("--lookup-base"),
            QStringLiteral("http://127.0.0.1:%1/ip/").arg(site.port())});
     ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
-    ASSERT_TRUE(test::SendStop(process_, test::StopKind::Interrupt));
+    test::RequestStop(process_);
     ASSERT_TRUE(process_.waitForFinished(20000));
     EXPECT_EQ(process_.exitCode(), 0);
     EXPECT_TRUE(
@@ -264,6 +260,114 @@ TEST_F(HeadlessProcessTest, AnUnreachableLookupStopsStartBeforeAnythingListens) 
     EXPECT_EQ(settingsText(), before);
     EXPECT_THROW(test::RawHttpClient{port}, std::system_error);
 }
+
+// A database port that accepts connections and never answers.
+class SilentDatabaseTest : public HeadlessProcessTest {
+  protected:
+    void SetUp() override {
+        HeadlessProcessTest::SetUp();
+        silent_ = std::make_unique<asio::ip::tcp::acceptor>(
+            io_, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    }
+    // The SQL Server form pointed at the silent port, with the [MSSQL] lines `extra`.
+    void writeSilentSettings(std::uint16_t httpPort, const QString& extra) {
+        writeFile(QStringLiteral("Sunucu=127.0.0.1,%1\r\nKullanici=sa\r\nParola=Gizli1\r\n%2")
+                      .arg(silent_->local_endpoint().port())
+                      .arg(extra),
+                  QString::number(httpPort));
+    }
+    void expectFailedLogin() {
+        EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process_.exitCode(), 1);
+        const QString error = QString::fromUtf8(process_.readAllStandardError());
+        EXPECT_FALSE(error.trimmed().isEmpty());
+        EXPECT_FALSE(error.contains(QStringLiteral("Gizli1"))) << error.toStdString();
+        std::cout << "login: " << error.toStdString();
+        EXPECT_EQ(QString::fromUtf8(process_.readAllStandardOutput()),
+                  test::NativeLines(QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\n")));
+    }
+
+    asio::io_context io_;
+    std::unique_ptr<asio::ip::tcp::acceptor> silent_;
+};
+
+// The stop request (SIGTERM; on Windows Ctrl+C) waits until the login gives up: at the latest
+// after the connection time-out.
+TEST_F(SilentDatabaseTest, SigtermDuringTheLoginEndsTheServiceWithinTheConnectionTimeOut) {
+    const std::uint16_t port = test::FreePort();
+    writeSilentSettings(port, QStringLiteral("ConnectionTimeout=3\r\n"));
+    start();
+    // The listener is up before the database step, which is waiting now.
+    ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
+    const auto signalled = std::chrono::steady_clock::now();
+    test::RequestStop(process_);
+    ASSERT_TRUE(process_.waitForFinished(20000));
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(8));
+    expectFailedLogin();
+}
+
+// Without the key the login waits the client's default of 15 seconds, never for good.
+TEST_F(SilentDatabaseTest, WithoutTheKeyTheLoginGivesUpAfterFifteenSeconds) {
+    const std::uint16_t port = test::FreePort();
+    writeSilentSettings(port, QString());
+    const auto started = std::chrono::steady_clock::now();
+    start();
+    ASSERT_TRUE(process_.waitForFinished(60000)) << "the login never gave up";
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::seconds(14));
+    EXPECT_LT(took, std::chrono::seconds(40));
+    expectFailedLogin();
+}
+
+#ifndef _WIN32
+// unixODBC reads its driver list from ODBCSYSINI; Windows keeps it in the registry (and a program
+// under Wine asks the host's unixODBC, which the program's environment does not reach).
+TEST_F(HeadlessProcessTest, WithoutASqlServerDriverStartSaysWhichWereTriedAndHowToInstallOne) {
+    // A driver manager whose configuration lists no driver at all.
+    QTemporaryDir odbc;
+    ASSERT_TRUE(odbc.isValid());
+    QFile(odbc.filePath(QStringLiteral("odbcinst.ini"))).open(QIODevice::WriteOnly);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ODBCSYSINI"), odbc.path());
+    environment.insert(QStringLiteral("HOME"), odbc.path());
+    process_.setProcessEnvironment(environment);
+    writeFile(QStringLiteral("Sunucu=127.0.0.1\r\n"), QString::number(test::FreePort()));
+    start();
+    ASSERT_TRUE(process_.waitForFinished(20000));
+    EXPECT_EQ(process_.exitCode(), 1);
+    const QString error = QString::fromUtf8(process_.readAllStandardError());
+    EXPECT_TRUE(error.startsWith(QStringLiteral(
+        "No ODBC driver for SQL Server is installed (tried: ODBC Driver 18 for SQL Server, ODBC "
+        "Driver 17 for SQL Server, FreeTDS, SQL Server). ")))
+        << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral(", then start again.\n"))) << error.toStdString();
+    std::cout << error.toStdString();
+}
+#endif
+
+#ifndef _WIN32
+// POSIX: the environment names the locale (Windows has no such thing to miss).
+TEST_F(HeadlessProcessTest, ARegionalSettingThatIsNotInstalledIsLoggedWithTheSeparatorUsed) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LC_CTYPE"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("tr_XX.UTF-8"));
+    process_.setProcessEnvironment(environment);
+    const std::uint16_t port = test::FreePort();
+    writeSettings(QString::number(port));
+    start();
+    ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
+    process_.terminate();
+    ASSERT_TRUE(process_.waitForFinished(20000));
+    EXPECT_EQ(process_.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(process_.readAllStandardOutput())
+                    .startsWith(QStringLiteral(
+                        "The locale \"tr_XX.UTF-8\" that LANG names is not installed on this "
+                        "machine; numbers use \".\" as the decimal separator\n"
+                        "Web Servis Başladı\n")));
+}
+#endif
 
 TEST(CommandLine, HelpAndVersionAnswerAndExitZero) {
     for (const char* option : {"--help", "--version"}) {

@@ -1,6 +1,8 @@
 #include "base/DecimalSeparator.h"
 #include "support/UserDecimalSeparator.h"
 
+#include "SavedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -60,33 +62,15 @@ TEST(DecimalSeparatorStoreTest, ReadersSeeWholeSeparatorsWhileItChanges) {
 
 // On POSIX systems the environment names the locale. The fixture puts the environment and the
 // separator back as they were.
-constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
-
 class DecimalSeparatorEnvironmentTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        for (const char* name : kLocaleVariables) {
-            const char* value = std::getenv(name);
-            saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-        }
-    }
-    void TearDown() override {
-        for (std::size_t i = 0; i < saved_.size(); ++i) {
-            SetVariable(kLocaleVariables[i], saved_[i] ? saved_[i]->c_str() : "");
-        }
-        SetDecimalSeparator(".");
-    }
-    // An empty value removes the variable.
+    void TearDown() override { SetDecimalSeparator("."); }
     static void SetVariable(const char* name, const char* value) {
-        if (*value == '\0') {
-            unsetenv(name);
-        } else {
-            setenv(name, value, 1);
-        }
+        test::SavedEnvironment::Set(name, value);
     }
 
   private:
-    std::vector<std::optional<std::string>> saved_;
+    test::SavedEnvironment saved_{"LC_ALL", "LC_NUMERIC", "LANG"};
 };
 
 bool TurkishLocaleInstalled() {
@@ -107,18 +91,28 @@ TEST_F(DecimalSeparatorEnvironmentTest, FollowsTheNumericLocale) {
         const char* lcNumeric;
         const char* lang;
         const char* separator;
+        const char* notice;  // the line for the log; empty: none
     } cases[] = {
-        {"tr_TR.UTF-8", "", "", ","},
-        {"C", "", "", "."},
-        {"", "tr_TR.UTF-8", "", ","},
-        {"", "", "tr_TR.UTF-8", ","},
+        {"tr_TR.UTF-8", "", "", ",", ""},
+        {"C", "", "", ".", ""},
+        {"", "tr_TR.UTF-8", "", ",", ""},
+        {"", "", "tr_TR.UTF-8", ",", ""},
         // LC_ALL before LC_NUMERIC before LANG.
-        {"C", "tr_TR.UTF-8", "", "."},
-        {"tr_TR.UTF-8", "C", "C", ","},
-        {"", "C", "tr_TR.UTF-8", "."},
-        // Unknown or absent: the point.
-        {"xx_YY.UTF-8", "", "", "."},
-        {"", "", "", "."},
+        {"C", "tr_TR.UTF-8", "", ".", ""},
+        {"tr_TR.UTF-8", "C", "C", ",", ""},
+        {"", "C", "tr_TR.UTF-8", ".", ""},
+        // Absent: the point, and nothing to say.
+        {"", "", "", ".", ""},
+        // Named but not installed: the point, and the log says so, naming the variable that won.
+        {"xx_YY.UTF-8", "", "", ".",
+         "The locale \"xx_YY.UTF-8\" that LC_ALL names is not installed on this machine; numbers "
+         "use \".\" as the decimal separator"},
+        {"", "", "tr_XX", ".",
+         "The locale \"tr_XX\" that LANG names is not installed on this machine; numbers use "
+         "\".\" as the decimal separator"},
+        {"", "xx_YY", "tr_TR.UTF-8", ".",
+         "The locale \"xx_YY\" that LC_NUMERIC names is not installed on this machine; numbers "
+         "use \".\" as the decimal separator"},
     };
     const std::string processLocale = std::setlocale(LC_NUMERIC, nullptr);
     const std::string processPoint = std::localeconv()->decimal_point;
@@ -130,8 +124,9 @@ TEST_F(DecimalSeparatorEnvironmentTest, FollowsTheNumericLocale) {
         SetVariable("LC_ALL", c.lcAll);
         SetVariable("LC_NUMERIC", c.lcNumeric);
         SetVariable("LANG", c.lang);
-        LoadDecimalSeparator();
+        const QString notice = LoadDecimalSeparator();
         EXPECT_EQ(DecimalSeparator(), c.separator);
+        EXPECT_EQ(notice.toStdString(), c.notice);
         EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), processLocale);
         EXPECT_EQ(std::localeconv()->decimal_point, processPoint);
     }

@@ -44,6 +44,8 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaultsAndTheFirstWriteOnlyWebServis) {
     EXPECT_EQ(s.top, 0);
     EXPECT_EQ(s.left, 0);
     EXPECT_FALSE(s.initMax);
+    EXPECT_EQ(s.connectionTimeout, std::nullopt);
+    EXPECT_EQ(s.commandTimeout, std::nullopt);
     EXPECT_TRUE(entries().isEmpty());  // reading creates nothing
 
     WriteINI(path(), WrittenBack(s));
@@ -108,6 +110,40 @@ TEST_F(SettingsFileTest, ReadsEveryKeyAsTheFileHasIt) {
     EXPECT_TRUE(s.md5);
     EXPECT_FALSE(s.getip);
     EXPECT_FALSE(s.initMax);
+}
+
+// The database client's time-outs: seconds as the profile functions read integers, 0 for no
+// limit; a missing key, a negative number or no number leaves the client's default.
+TEST_F(SettingsFileTest, TimeOutsAreOptionalSecondsThatAreNeverWritten) {
+    const struct {
+        QByteArray line;
+        std::optional<int> seconds;
+    } cases[] = {
+        {"", std::nullopt},
+        {"=5", 5},
+        {"=0", 0},
+        {" = 45 ", 45},
+        {"=$10", 16},
+        {"=\"3\"", 3},
+        {"=-1", std::nullopt},
+        {"=abc", std::nullopt},
+        {"=", std::nullopt},
+        {"=1.5", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const QByteArray file = c.line.isEmpty() ? QByteArray("[MSSQL]\r\nSunucu=srv\r\n")
+                                                 : "[MSSQL]\r\nConnectionTimeout" + c.line +
+                                                       "\r\ncommandtimeout" + c.line + "\r\n";
+        WriteAll(path(), file);
+        const StoredSettings s = ReadSettings(path());
+        EXPECT_EQ(s.connectionTimeout, c.seconds);
+        EXPECT_EQ(s.commandTimeout, c.seconds);
+        WriteINI(path(), WrittenBack(s));
+        EXPECT_TRUE(ReadAll(path()).startsWith(file)) << ReadAll(path()).toStdString();
+        EXPECT_EQ(ReadAll(path()).toLower().count("timeout"), c.line.isEmpty() ? 0 : 2)
+            << "a time-out key was written";
+    }
 }
 
 TEST_F(SettingsFileTest, LongTextIsCutTo2047Characters) {

@@ -25,6 +25,9 @@ struct Notifications {
 class ConnectionTest : public ::testing::TestWithParam<Peer> {
   protected:
     void SetUp() override {
+        if (const std::optional<std::string> absent = PeerAbsence(GetParam())) {
+            GTEST_SKIP() << *absent;
+        }
         std::string why;
         std::optional<PeerSetup> setup = SetUpPeer(GetParam(), why);
         ASSERT_TRUE(setup.has_value()) << why;

@@ -1,18 +1,20 @@
 #include "EnginePeer.h"
 
+#include "db/OdbcEngine.h"
 #include "db/Query.h"
 #include "support/Wine.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <charconv>
+#include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <stdexcept>
 
 #ifndef QZ_PG_STATE_FILE
@@ -98,13 +100,26 @@ QString PostgresConnection(int port) {
            QString::fromLatin1(digits, end - digits) + QStringLiteral(";Database=QZ_ADMIN");
 }
 
-bool RunFixtureScript(const QString& command) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QStringLiteral("sh"), {QStringLiteral(QZ_PG_FIXTURE_SCRIPT), command,
-                                         QStringLiteral(QZ_PG_STATE_FILE)});
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
+// The sysadmin's connection to the T-SQL server, without any database selected.
+std::unique_ptr<db::OdbcEngine> TsqlAdmin(const TsqlServer& server) {
+    const QString connection = QStringLiteral(
+                                   "Driver={FreeTDS};Server=127.0.0.1;Port=%1;UID=%2;PWD={%3};"
+                                   "TDS_Version=7.4;ClientCharset=UTF-8")
+                                   .arg(server.port)
+                                   .arg(server.user, server.password);
+    return std::make_unique<db::OdbcEngine>(connection, db::OdbcEngine::Selection::WhenSqlServer,
+                                            server.password, db::Timeouts{});
+}
+
+// Whether `sql` with the one parameter gives any row.
+bool AnyRow(db::OdbcEngine& engine, const std::string& sql, const std::string& parameter) {
+    std::unique_ptr<db::Cursor> cursor = engine.open(sql, {parameter});
+    db::Row row;
+    bool found = false;
+    while (cursor && cursor->fetch(row)) {
+        found = true;
+    }
+    return found;
 }
 
 }  // namespace
@@ -135,6 +150,8 @@ std::string PeerName(Peer peer) {
             return "SqliteOdbc";
         case Peer::Postgres:
             return "Postgres";
+        case Peer::Tsql:
+            return "Tsql";
     }
     return "?";
 }
@@ -164,29 +181,22 @@ std::string LongBytes() {
 }
 
 std::optional<PostgresServer> FixturePostgres(std::string& why) {
-    QFile file(QStringLiteral(QZ_PG_STATE_FILE));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto state = ReadFixtureState(QStringLiteral(QZ_PG_STATE_FILE));
+    if (!state) {
         why = "the PostgreSQL fixture is not running (no state file " +
               std::string(QZ_PG_STATE_FILE) +
               "); run the tests through ctest, whose fixture test db_postgres_start starts it";
         return std::nullopt;
     }
+    const auto get = [&](const char* key) {
+        const auto found = state->find(key);
+        return found == state->end() ? std::string() : found->second;
+    };
     PostgresServer server;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const qsizetype equals = line.indexOf('=');
-        if (equals < 0) {
-            continue;
-        }
-        const QByteArray key = line.left(equals);
-        const QByteArray value = line.mid(equals + 1);
-        if (key == "PORT") {
-            std::from_chars(value.constData(), value.constData() + value.size(), server.port);
-        } else if (key == "USER") {
-            server.user = QString::fromUtf8(value);
-        } else if (key == "PASSWORD") {
-            server.password = QString::fromUtf8(value);
-        }
-    }
+    const std::string port = get("PORT");
+    std::from_chars(port.data(), port.data() + port.size(), server.port);
+    server.user = QString::fromStdString(get("USER"));
+    server.password = QString::fromStdString(get("PASSWORD"));
     if (server.port == 0) {
         why = "the PostgreSQL fixture's state file names no port";
         return std::nullopt;
@@ -194,18 +204,133 @@ std::optional<PostgresServer> FixturePostgres(std::string& why) {
     return server;
 }
 
-std::optional<std::string> WhyPostgresCannotPause() {
+std::optional<std::string> WhyServerCannotPause() {
     if (test::UnderWine()) {
-        return "a program under Wine cannot run the host's pg_ctl to stop and start the server";
+        return "a program under Wine cannot run the host's fixture script to stop and start the "
+               "server";
     }
     return std::nullopt;
 }
 
-bool PausePostgres() {
-    return RunFixtureScript(QStringLiteral("pause"));
+bool PauseServer(Peer peer) {
+    if (peer == Peer::Tsql) {
+        return PauseTsql();
+    }
+    return RunFixtureScript(QStringLiteral(QZ_PG_FIXTURE_SCRIPT), QStringLiteral("pause"),
+                            QStringLiteral(QZ_PG_STATE_FILE));
 }
-bool ResumePostgres() {
-    return RunFixtureScript(QStringLiteral("resume"));
+
+bool ResumeServer(Peer peer) {
+    if (peer == Peer::Tsql) {
+        return ResumeTsql();
+    }
+    return RunFixtureScript(QStringLiteral(QZ_PG_FIXTURE_SCRIPT), QStringLiteral("resume"),
+                            QStringLiteral(QZ_PG_STATE_FILE));
+}
+
+std::optional<std::string> PeerAbsence(Peer peer) {
+    if (peer != Peer::Tsql) {
+        return std::nullopt;
+    }
+    TsqlFixture fixture = FixtureTsql();
+    if (!fixture.absent) {
+        return std::nullopt;
+    }
+    return fixture.why;
+}
+
+db::ConnectionSettings TsqlSettings(const TsqlServer& server, const QString& company) {
+    return {QStringLiteral("127.0.0.1,") + QString::number(server.port),
+            QString::fromLatin1(kTsqlLogin), QString::fromUtf8(kTsqlPassword), company};
+}
+
+std::string TsqlDialect(const std::string& statement) {
+    if (statement.rfind("CREATE TABLE", 0) == 0) {
+        static const std::vector<std::pair<std::regex, std::string>> types = {
+            {std::regex(R"(\bVARCHAR\((\d+)\))"), "NVARCHAR($1) COLLATE Latin1_General_BIN2"},
+            {std::regex(R"(\bTEXT\b)"), "NVARCHAR(MAX) COLLATE Latin1_General_BIN2"},
+            {std::regex(R"(\bDOUBLE PRECISION\b|\bNUMERIC\(\d+,\d+\))"), "FLOAT"},
+            {std::regex(R"(\bINTEGER\b)"), "INT"},
+        };
+        std::string out = statement;
+        for (const auto& [pattern, replacement] : types) {
+            out = std::regex_replace(out, pattern, replacement);
+        }
+        return out;
+    }
+    // Every text literal becomes a national one, so that Turkish letters survive.
+    std::string out;
+    bool inLiteral = false;
+    for (std::size_t i = 0; i < statement.size(); ++i) {
+        const char c = statement[i];
+        if (c == '\'') {
+            if (!inLiteral) {
+                out += 'N';
+                inLiteral = true;
+            } else if (i + 1 < statement.size() && statement[i + 1] == '\'') {
+                out += "''";
+                ++i;
+                continue;
+            } else {
+                inLiteral = false;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string TsqlBlob(const std::string& bytes) {
+    return bytes.empty() ? "0x" : "0x" + Hex(bytes);
+}
+
+void WriteTsqlDatabases(const TsqlServer& server, const CompanyStatements& companies) {
+    // The server lives as long as its folder: a file there tells what this run wrote already.
+    std::vector<std::pair<QString, const CompanyStatements::value_type*>> pending;
+    for (const auto& company : companies) {
+        std::string all;
+        for (const std::string& sql : company.second) {
+            all += sql;
+            all += '\n';
+        }
+        const QString marker =
+            QDir(server.folder)
+                .filePath(QString::fromStdString("written-QZ_" + company.first + "-" +
+                                                 std::to_string(std::hash<std::string>{}(all))));
+        if (!QFile::exists(marker)) {
+            pending.emplace_back(marker, &company);
+        }
+    }
+    if (pending.empty()) {
+        return;
+    }
+    const std::unique_ptr<db::OdbcEngine> admin = TsqlAdmin(server);
+    if (!AnyRow(*admin, "SELECT name FROM sys.server_principals WHERE name = ?", kTsqlLogin)) {
+        admin->execute(
+            std::string("CREATE LOGIN ") + kTsqlLogin + " WITH PASSWORD = '" + kTsqlPassword + "'",
+            {});
+    }
+    for (const auto& [marker, company] : pending) {
+        const std::string database = "QZ_" + company->first;
+        if (!AnyRow(*admin, "SELECT name FROM sys.databases WHERE LOWER(name) = LOWER(?)",
+                    database)) {
+            admin->execute("CREATE DATABASE [" + database + "]", {});
+        }
+        admin->execute("USE [" + database + "]", {});
+        if (!AnyRow(*admin, "SELECT name FROM sys.database_principals WHERE name = ?",
+                    kTsqlLogin)) {
+            admin->execute(std::string("CREATE USER ") + kTsqlLogin + " FOR LOGIN " + kTsqlLogin,
+                           {});
+        }
+        for (const std::string& sql : company->second) {
+            admin->execute(TsqlDialect(sql), {});
+        }
+        admin->execute(std::string("GRANT SELECT ON SCHEMA::dbo TO ") + kTsqlLogin, {});
+        QFile file(marker);
+        if (!file.open(QIODevice::WriteOnly)) {
+            throw std::runtime_error("cannot write " + marker.toStdString());
+        }
+    }
 }
 
 std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
@@ -236,6 +361,32 @@ std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
             return setup;
         case Peer::Postgres:
             break;
+        case Peer::Tsql: {
+            const TsqlFixture fixture = FixtureTsql();
+            if (!fixture.server) {
+                why = fixture.why;
+                return std::nullopt;
+            }
+            setup.settings = TsqlSettings(*fixture.server, "TEST");
+            setup.failingSecret = QStringLiteral("Yanlis;Parola}42");
+            setup.failing = setup.settings;
+            setup.failing.password = setup.failingSecret;
+            setup.noRowSet = "SET NOCOUNT ON";
+            setup.leadingNoRowSetThenSelect =
+                "SET NOCOUNT ON; SELECT Kod FROM StokKart WHERE Kod = 'S001'";
+            static bool written = false;
+            if (!written) {
+                try {
+                    WriteTsqlDatabases(*fixture.server,
+                                       {{"TEST", FixtureStatements("VARBINARY(MAX)", TsqlBlob)}});
+                } catch (const std::exception& e) {
+                    why = std::string("cannot write the T-SQL fixture rows: ") + e.what();
+                    return std::nullopt;
+                }
+                written = true;
+            }
+            return setup;
+        }
     }
     const std::optional<PostgresServer> server = FixturePostgres(why);
     if (!server) {

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "support/FixtureServers.h"
 
 #include <QString>
 
@@ -12,8 +13,9 @@
 
 namespace qz::test {
 
-// The real engines every db-layer case runs against, with the same rows.
-enum class Peer { Sqlite, SqliteOdbc, Postgres };
+// The real engines every db-layer case runs against, with the same rows. Tsql is a server that
+// speaks T-SQL over TDS, reached through the SQL Server form of the server setting (FreeTDS).
+enum class Peer { Sqlite, SqliteOdbc, Postgres, Tsql };
 
 std::string PeerName(Peer peer);
 inline void PrintTo(Peer peer, std::ostream* out) {
@@ -31,11 +33,33 @@ struct PostgresServer {
 };
 // nullopt with `why` filled when the fixture did not run or its server is gone.
 std::optional<PostgresServer> FixturePostgres(std::string& why);
-// Stops and starts the fixture's server (pg_ctl stop -m fast / start); false when it failed.
+// Stops and starts the server of a peer's fixture (PostgreSQL or T-SQL); false when it failed.
 // A program under Wine cannot run (and wait for) the host's shell: there the reason why not.
-std::optional<std::string> WhyPostgresCannotPause();
-bool PausePostgres();
-bool ResumePostgres();
+std::optional<std::string> WhyServerCannotPause();
+bool PauseServer(Peer peer);
+bool ResumeServer(Peer peer);
+
+// Why the peer's cases skip on this machine: only the T-SQL server may be absent (it comes from the
+// shared folder beside the checkout). Nothing when the peer is meant to be there.
+std::optional<std::string> PeerAbsence(Peer peer);
+
+// The login of the T-SQL cases, made by the set-up: its password holds what a connection string
+// must carry quoted.
+inline constexpr const char* kTsqlLogin = "qz_kullanici";
+inline constexpr const char* kTsqlPassword = "Gizli;Par}ola=1";
+// The service's own SQL Server form: "127.0.0.1,PORT", the login, and the company.
+db::ConnectionSettings TsqlSettings(const TsqlServer& server, const QString& company);
+// Makes the databases "QZ_" + company on the T-SQL server (as its sysadmin) with the login as a
+// reader, and runs each company's statements there, turned into T-SQL by TsqlDialect. What an
+// earlier process of this run wrote is not written again.
+using CompanyStatements = std::vector<std::pair<std::string, std::vector<std::string>>>;
+void WriteTsqlDatabases(const TsqlServer& server, const CompanyStatements& companies);
+// A fixture statement as the ERP's tables have it on SQL Server: NVARCHAR texts (compared by
+// code point, as the other engines' fixtures compare bytes), FLOAT numbers, INT whole numbers,
+// N'' literals.
+std::string TsqlDialect(const std::string& statement);
+// A T-SQL binary literal.
+std::string TsqlBlob(const std::string& bytes);
 
 // What a peer offers; every field that differs between the engines is here.
 struct PeerSetup {

@@ -1,4 +1,5 @@
 #include "EnginePeer.h"
+#include "PeerTest.h"
 
 #include "base/Exception.h"
 #include "db/Database.h"
@@ -12,10 +13,15 @@
 namespace qz::test {
 namespace {
 
-// Stops the real PostgreSQL server under an open connection and starts it again.
-TEST(LostLinkTest, ServerRestartHealsWithoutTheOperator) {
+// Stops a real server (PostgreSQL, T-SQL) under an open connection and starts it again.
+class LostLinkTest : public ::testing::TestWithParam<Peer> {};
+
+TEST_P(LostLinkTest, ServerRestartHealsWithoutTheOperator) {
+    if (const std::optional<std::string> absent = PeerAbsence(GetParam())) {
+        GTEST_SKIP() << *absent;
+    }
     std::string why;
-    const std::optional<PeerSetup> peer = SetUpPeer(Peer::Postgres, why);
+    const std::optional<PeerSetup> peer = SetUpPeer(GetParam(), why);
     ASSERT_TRUE(peer.has_value()) << why;
 
     db::Database database;
@@ -30,14 +36,15 @@ TEST(LostLinkTest, ServerRestartHealsWithoutTheOperator) {
     query.open();
     ASSERT_EQ(query.fieldByName("Kod").asString(), "S001");
 
-    if (const std::optional<std::string> why = WhyPostgresCannotPause()) {
+    if (const std::optional<std::string> why = WhyServerCannotPause()) {
         GTEST_SKIP() << *why;
     }
-    ASSERT_TRUE(PausePostgres());
+    ASSERT_TRUE(PauseServer(GetParam()));
     // Whatever happens below, the server runs again for the cases after this one.
     struct Resume {
-        ~Resume() { ResumePostgres(); }
-    } resume;
+        Peer peer;
+        ~Resume() { ResumeServer(peer); }
+    } resume{GetParam()};
 
     const auto started = std::chrono::steady_clock::now();
     try {
@@ -59,7 +66,7 @@ TEST(LostLinkTest, ServerRestartHealsWithoutTheOperator) {
     EXPECT_FALSE(database.ADOConnection1.connected());
     EXPECT_EQ(connectComplete, 2);
 
-    ASSERT_TRUE(ResumePostgres());
+    ASSERT_TRUE(ResumeServer(GetParam()));
     query.setSql("SELECT Kod FROM StokKart WHERE Kod = :k");
     query.bindText("k", "S002");
     ASSERT_NO_THROW(query.open());
@@ -67,6 +74,9 @@ TEST(LostLinkTest, ServerRestartHealsWithoutTheOperator) {
     EXPECT_TRUE(database.ADOConnection1.connected());
     EXPECT_EQ(connectComplete, 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, LostLinkTest, ::testing::Values(Peer::Postgres, Peer::Tsql),
+                         PeerCaseName);
 
 // A port on the loopback address that nothing listens on.
 int ClosedPort() {

@@ -11,10 +11,14 @@
 namespace qz::test {
 
 // A case written once and run against every peer: SetUp makes a Database and runs Baglan with
-// the peer's settings. A peer whose server is missing fails the case, it never skips it.
+// the peer's settings. A peer whose server is missing fails the case, it never skips it; only a
+// machine without the T-SQL server skips that peer's cases.
 class PeerTest : public ::testing::TestWithParam<Peer> {
   protected:
     void SetUp() override {
+        if (const std::optional<std::string> absent = PeerAbsence(GetParam())) {
+            GTEST_SKIP() << *absent;
+        }
         std::string why;
         std::optional<PeerSetup> setup = SetUpPeer(GetParam(), why);
         ASSERT_TRUE(setup.has_value()) << why;
@@ -51,7 +55,7 @@ inline std::string PeerCaseName(const ::testing::TestParamInfo<Peer>& info) {
     INSTANTIATE_TEST_SUITE_P(                                                     \
         Engines, suite,                                                           \
         ::testing::Values(::qz::test::Peer::Sqlite, ::qz::test::Peer::SqliteOdbc, \
-                          ::qz::test::Peer::Postgres),                            \
+                          ::qz::test::Peer::Postgres, ::qz::test::Peer::Tsql),    \
         ::qz::test::PeerCaseName)
 
 }  // namespace qz::test

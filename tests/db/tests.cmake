@@ -1,5 +1,6 @@
-# The db cases run against three real engines. The PostgreSQL one is a throw-away server that a
-# CTest fixture starts before them and removes after them; a case that finds it missing fails.
+# The db cases run against four real engines. PostgreSQL and the T-SQL server are throw-away
+# servers that CTest fixtures start before them and remove after them; a case that finds
+# PostgreSQL missing fails, the T-SQL cases skip where this machine has no T-SQL server.
 set(QZ_PG_FIXTURE_SCRIPT ${PROJECT_SOURCE_DIR}/tests/support/PostgresFixture.sh)
 set(QZ_PG_STATE_FILE ${CMAKE_CURRENT_BINARY_DIR}/db-postgres.env)
 target_link_libraries(${target} PRIVATE SQLite::SQLite3 asio)
@@ -10,13 +11,14 @@ target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/db)
 
 add_test(NAME db_postgres_start COMMAND sh ${QZ_PG_FIXTURE_SCRIPT} start ${QZ_PG_STATE_FILE})
 add_test(NAME db_postgres_stop COMMAND sh ${QZ_PG_FIXTURE_SCRIPT} stop ${QZ_PG_STATE_FILE})
-set_tests_properties(db_postgres_start PROPERTIES FIXTURES_SETUP qz_postgres TIMEOUT 180
+set_tests_properties(db_postgres_start PROPERTIES FIXTURES_SETUP qz_servers TIMEOUT 180
     LABELS db)
-set_tests_properties(db_postgres_stop PROPERTIES FIXTURES_CLEANUP qz_postgres TIMEOUT 120
+set_tests_properties(db_postgres_stop PROPERTIES FIXTURES_CLEANUP qz_servers TIMEOUT 120
     LABELS db)
 
-# One lock for every db case: the lost-link case stops the shared server for a moment.
-set(QZ_TEST_PROPERTIES_db FIXTURES_REQUIRED qz_postgres RESOURCE_LOCK qz_postgres)
+# One fixture for both servers (PostgreSQL here, the T-SQL server in tests/), and one lock for
+# every db case: the lost-link cases stop a shared server for a moment.
+set(QZ_TEST_PROPERTIES_db FIXTURES_REQUIRED qz_servers RESOURCE_LOCK qz_servers)
 
 # The demo database generator, once the root builds it: its rows read through this layer.
 if(TARGET qz_demo)

@@ -186,7 +186,8 @@ TEST_F(FormTest, KeyboardFocusMovesInTheWindowsOrder) {
 TEST_F(FormTest, TheBoxesShowTheSettingsFile) {
     test::WriteFile(path(u"Velkor.INI"_s),
                     "[MSSQL]\r\nSunucu=sqlsrv\\ERP\r\nKullanici=erp\r\nParola=gizli\r\n"
-                    "Firma=DEMO\r\n[WebServis]\r\nUnvan=Şirket\r\nHost=\r\nPort=80a\r\n"
+                    "Firma=DEMO\r\nConnectionTimeout=7\r\nCommandTimeout=0\r\n"
+                    "[WebServis]\r\nUnvan=Şirket\r\nHost=\r\nPort=80a\r\n"
                     "MD5=1\r\nGETIP=0x1\r\nTop=50\r\nLeft=60\r\nInitMax=1\r\n");
     const auto form = makeForm();
     const struct {
@@ -203,6 +204,9 @@ TEST_F(FormTest, TheBoxesShowTheSettingsFile) {
     EXPECT_TRUE(child<QCheckBox>(*form, "CheckBox1")->isChecked());
     EXPECT_TRUE(child<QCheckBox>(*form, "CheckBox2")->isChecked());
     EXPECT_TRUE(form->md5());
+    // The time-outs have no box: the window holds what the file has.
+    EXPECT_EQ(form->connectionTimeout(), 7);
+    EXPECT_EQ(form->commandTimeout(), 0);
     // The position keys are never read: the window opens centred and in its normal state.
     EXPECT_FALSE(form->isMaximized());
     EXPECT_NE(form->pos(), QPoint(60, 50));
@@ -219,6 +223,8 @@ TEST_F(FormTest, NoFileGivesTheDefaults) {
     EXPECT_EQ(form->port(), u"8080");
     EXPECT_FALSE(form->md5());
     EXPECT_FALSE(form->useExternalAddress());
+    EXPECT_EQ(form->connectionTimeout(), std::nullopt);
+    EXPECT_EQ(form->commandTimeout(), std::nullopt);
     EXPECT_TRUE(test::ReadFile(path(u"Velkor.INI"_s)).isEmpty());  // reading makes no file
 }
 

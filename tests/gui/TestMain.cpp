@@ -1,4 +1,5 @@
 #include "app/gui/WindowProgram.h"
+#include "base/Platform.h"
 
 #include <QApplication>
 
@@ -10,7 +11,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    qz::platform::NeutralizeLocaleEnvironment();
     QApplication app(argc, argv);
+    qz::platform::UseNeutralCLocale();
     qz::InitializeApplication();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

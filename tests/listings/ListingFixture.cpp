@@ -38,6 +38,7 @@ struct EngineTexts {
 const EngineTexts kSqliteTexts{"BLOB", [](const std::string& b) { return "X'" + Hex(b) + "'"; }};
 const EngineTexts kPostgresTexts{
     "BYTEA", [](const std::string& b) { return "decode('" + Hex(b) + "', 'hex')"; }};
+const EngineTexts kTsqlTexts{"VARBINARY(MAX)", TsqlBlob};
 
 std::vector<std::string> DropTables() {
     std::vector<std::string> out;
@@ -229,6 +230,30 @@ std::optional<StoredSettings> ListingSettings(Peer peer, const char* company, st
                             {}, {}, company);
         case Peer::Postgres:
             break;
+        case Peer::Tsql: {
+            const TsqlFixture fixture = FixtureTsql();
+            if (!fixture.server) {
+                why = fixture.why;
+                return std::nullopt;
+            }
+            static bool written = false;
+            if (!written) {
+                try {
+                    CompanyStatements companies;
+                    for (const std::string& name : Companies()) {
+                        companies.emplace_back(name, RowsOf(name, kTsqlTexts));
+                    }
+                    WriteTsqlDatabases(*fixture.server, companies);
+                } catch (const std::exception& e) {
+                    why = std::string("cannot write the T-SQL listing databases: ") + e.what();
+                    return std::nullopt;
+                }
+                written = true;
+            }
+            const db::ConnectionSettings settings =
+                TsqlSettings(*fixture.server, QString::fromLatin1(company));
+            return Settings(settings.server, settings.user, settings.password, company);
+        }
     }
     const std::optional<PostgresServer> server = FixturePostgres(why);
     if (!server) {
@@ -248,13 +273,17 @@ std::optional<StoredSettings> ListingSettings(Peer peer, const char* company, st
                     server->password, company);
 }
 
-std::optional<StoredSettings> PostgresSettingsOnPort(int port, std::string& why) {
-    const std::optional<PostgresServer> server = FixturePostgres(why);
-    if (!server) {
+std::optional<StoredSettings> ListingSettingsOnPort(Peer peer, int port, std::string& why) {
+    std::optional<StoredSettings> values = ListingSettings(peer, kCompany, why);
+    if (!values) {
         return std::nullopt;
     }
-    return Settings(PostgresServerSetting(port, "QZ_" + std::string(kCompany)), server->user,
-                    server->password, kCompany);
+    if (peer == Peer::Tsql) {
+        values->sunucu = QStringLiteral("127.0.0.1,") + QString::number(port);
+    } else {
+        values->sunucu = PostgresServerSetting(port, "QZ_" + std::string(kCompany));
+    }
+    return values;
 }
 
 }  // namespace qz::test

@@ -25,8 +25,8 @@ inline constexpr const char* kSmallPictureBase64 = "AP8Q";
 // server is missing.
 std::optional<StoredSettings> ListingSettings(Peer peer, const char* company, std::string& why);
 
-// The throw-away PostgreSQL server's settings for a company, on another `port` (one where nothing
-// listens, for a refused connection).
-std::optional<StoredSettings> PostgresSettingsOnPort(int port, std::string& why);
+// The settings of a server peer (PostgreSQL, T-SQL) for the company kCompany, but on another
+// `port` (one where nothing listens, or one that never answers).
+std::optional<StoredSettings> ListingSettingsOnPort(Peer peer, int port, std::string& why);
 
 }  // namespace qz::test

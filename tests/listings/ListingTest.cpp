@@ -23,6 +23,23 @@ std::string Document(const char* table, const std::vector<Pairs>& rows) {
     return text + "]}";
 }
 
+std::string DefterStockDocument(const std::string& separator) {
+    return Document("StokKart", {{{"Kod", "KALEM01"},
+                                  {"Aciklama", "Defter 100 Yaprak"},
+                                  {"Fiyat1", "45" + separator + "00"},
+                                  {"Miktar", "3" + separator + "125"},
+                                  {"Birim", "ADET"},
+                                  {"Kdv", "20"},
+                                  {"Resim", ""}}});
+}
+
+std::string GidaCustomerDocument(const std::string& separator) {
+    return Document("CariKart", {{{"Kod", "120.001"},
+                                  {"Unvan", "Akdeniz Gıda Ltd. Şti."},
+                                  {"Gsm", "0532 111 22 33"},
+                                  {"Bakiye", "749" + separator + "75"}}});
+}
+
 ::testing::AssertionResult IsReply(const RawReply& reply, const std::string& body) {
     if (reply.statusLine() != "HTTP/1.1 200 OK") {
         return ::testing::AssertionFailure()
@@ -75,6 +92,9 @@ std::string ErrorPageMessage(const RawReply& reply) {
 }
 
 void ListingTest::SetUp() {
+    if (const std::optional<std::string> absent = PeerAbsence(GetParam())) {
+        GTEST_SKIP() << *absent;
+    }
     WebRequestHandler()->setWebModuleClass(&TWebModule1::create);
     SetDecimalSeparator(",");
     ASSERT_TRUE(dir_.isValid());

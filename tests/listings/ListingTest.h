@@ -25,6 +25,11 @@ using Pairs = std::vector<std::pair<const char*, std::string>>;
 // {"<table>":[{...},{...}]}, written out independently of the service's own writer.
 std::string Document(const char* table, const std::vector<Pairs>& rows);
 
+// Two replies of the shared tables, with `separator` as the decimal separator: /stok?ara=Defter
+// and /cari?ara=G%C4%B1da (Gıda).
+std::string DefterStockDocument(const std::string& separator = ",");
+std::string GidaCustomerDocument(const std::string& separator = ",");
+
 // A 200 reply whose body is exactly `body`, sent as UTF-8 HTML with its length.
 ::testing::AssertionResult IsReply(const RawReply& reply, const std::string& body);
 // The internal error page for `message` and `path`, status 500.
@@ -57,7 +62,7 @@ class ListingTest : public ::testing::TestWithParam<Peer> {
     INSTANTIATE_TEST_SUITE_P(                                                     \
         Engines, suite,                                                           \
         ::testing::Values(::qz::test::Peer::Sqlite, ::qz::test::Peer::SqliteOdbc, \
-                          ::qz::test::Peer::Postgres),                            \
+                          ::qz::test::Peer::Postgres, ::qz::test::Peer::Tsql),    \
         [](const ::testing::TestParamInfo<::qz::test::Peer>& info) {              \
             return ::qz::test::PeerName(info.param);                              \
         })

@@ -3,6 +3,7 @@
 #include "base/Platform.h"
 
 #include <stdexcept>
+#include <thread>
 
 namespace qz::test {
 
@@ -129,6 +130,20 @@ std::uint16_t FreePort() {
         }
     }
     throw std::runtime_error("no free port");
+}
+
+bool WaitUntilServing(std::uint16_t port, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        try {
+            if (Exchange(port, "GET / HTTP/1.0\r\n\r\n").statusLine() == "HTTP/1.1 200 OK") {
+                return true;
+            }
+        } catch (const std::exception&) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
 }
 
 }  // namespace qz::test

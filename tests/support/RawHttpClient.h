@@ -59,4 +59,9 @@ RawReply Exchange(std::uint16_t port, const std::string& request,
 // A port that nothing listens on right now (IPv4 and IPv6).
 std::uint16_t FreePort();
 
+// Whether the service on `port` answers its info page within `timeout` (a program that was just
+// started listens a moment later).
+bool WaitUntilServing(std::uint16_t port,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
 }  // namespace qz::test

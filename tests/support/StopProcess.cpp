@@ -17,6 +17,14 @@ const char* StopKindName(StopKind kind) {
 #endif
 }
 
+void RequestStop(QProcess& process) {
+#ifdef _WIN32
+    SendStop(process, StopKind::Interrupt);
+#else
+    SendStop(process, StopKind::Terminate);
+#endif
+}
+
 #ifdef _WIN32
 
 // Console control events reach the processes of one console. The program gets a console of its

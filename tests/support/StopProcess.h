@@ -17,6 +17,9 @@ void PrepareForStop(QProcess& process);
 // False when the request could not be sent: Wine delivers Ctrl+C alone, no Ctrl+Break.
 bool SendStop(QProcess& process, StopKind kind);
 
+// The usual stop: SIGTERM on POSIX, Ctrl+C on Windows (the one console event Wine delivers).
+void RequestStop(QProcess& process);
+
 // Standard output's line end: text mode on Windows writes CR LF.
 QString NativeLines(QString text);
 
