@@ -62,14 +62,15 @@ cmake --build "$build" -j"$(nproc)"
 wineserver -k 2>/dev/null || true
 built=$SECONDS
 
-# One Wine session for the whole suite, on the virtual display, booted before the first case:
+# One Wine session for the whole suite, on the virtual display, started before the first case:
 # Wine's own background programs (the service manager, the desktop) would otherwise start from
 # whichever case needs them first, holding that case's output pipe open until the session ends.
+# (A second "wineboot --init" in a session that runs starts a second service manager.)
 echo "Windows: running the suite under Wine"
 suite_status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     wineserver -p
-    "$0/wine-run" wineboot --init >/dev/null 2>&1 </dev/null
+    "$0/wine-run" sc query >/dev/null 2>&1 </dev/null
     ctest --test-dir "$0" --output-on-failure -j"$(nproc)" --timeout 600 "$@"
     status=$?
     wineserver -k

@@ -63,6 +63,19 @@ class HeadlessProcessTest : public ::testing::Test {
 
     bool waitUntilServing(std::uint16_t port) { return test::WaitUntilServing(port); }
 
+    // The program ended after a whole Stop: exit code 0, the start and stop lines, no error.
+    void expectCleanStop() {
+        ASSERT_TRUE(process_.waitForFinished(20000));
+        EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process_.exitCode(), 0);
+        EXPECT_EQ(process_.readAllStandardOutput().toStdString(),
+                  test::NativeLines(
+                      QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\nSQL Servis Durdu.\n"
+                                     "Web Servis Durdu.\n"))
+                      .toStdString());
+        EXPECT_EQ(process_.readAllStandardError(), "");
+    }
+
     QTemporaryDir dir_;
     QProcess process_;
 };
@@ -81,15 +94,7 @@ TEST_P(TerminationTest, StopsAndExitsWithZero) {
         ASSERT_TRUE(test::UnderWine()) << "could not send " << test::StopKindName(GetParam());
         GTEST_SKIP() << "Wine cannot send " << test::StopKindName(GetParam());
     }
-    ASSERT_TRUE(process_.waitForFinished(20000));
-    EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process_.exitCode(), 0);
-    EXPECT_EQ(process_.readAllStandardOutput().toStdString(),
-              test::NativeLines(
-                  QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\nSQL Servis Durdu.\n"
-                                 "Web Servis Durdu.\n"))
-                  .toStdString());
-    EXPECT_EQ(process_.readAllStandardError(), "");
+    expectCleanStop();
 
     // The position keys kept what the file had; the title came through in the file's encoding.
     QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));
@@ -169,13 +174,7 @@ TEST_P(SessionEndTest, StopsCleanlyBeforeTheSessionEnds) {
     EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
     // The program ends while it handles this message, once Stop has finished.
     ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, GetParam(), SMTO_BLOCK, 20000, &answer);
-    ASSERT_TRUE(process_.waitForFinished(20000));
-    EXPECT_EQ(process_.exitCode(), 0);
-    EXPECT_EQ(process_.readAllStandardOutput().toStdString(),
-              test::NativeLines(
-                  QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\nSQL Servis Durdu.\n"
-                                 "Web Servis Durdu.\n"))
-                  .toStdString());
+    expectCleanStop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, SessionEndTest,

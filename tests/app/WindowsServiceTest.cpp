@@ -58,11 +58,11 @@ SERVICE_STATUS WaitForState(SC_HANDLE service, DWORD state) {
 class WindowsServiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        manager_.reset(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-        if (!manager_) {
+        if (!manager()) {
             GTEST_SKIP() << "the Service Control Manager needs an administrator (error "
                          << ::GetLastError() << ")";
         }
+        mayUseManager_ = true;
         ASSERT_TRUE(dir_.isValid());
         QFile(dir_.filePath(QStringLiteral("QZ_DEMO.sqlite"))).open(QIODevice::WriteOnly);
         port_ = test::FreePort();
@@ -75,7 +75,7 @@ class WindowsServiceTest : public ::testing::Test {
                        .toUtf8());
     }
     void TearDown() override {
-        if (manager_) {
+        if (mayUseManager_) {
             RunProgram(dir_.path(), {QStringLiteral("--uninstall-service"), name_});
         }
     }
@@ -88,8 +88,18 @@ class WindowsServiceTest : public ::testing::Test {
         }
     }
 
+    // A handle of its own for each use, so that it sees what other programs did meanwhile.
+    static ServiceHandle manager() {
+        return ServiceHandle(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    }
+    // The service `name_` as the manager knows it now.
+    ServiceHandle openService() const {
+        const std::wstring name = name_.toStdWString();
+        return ServiceHandle(::OpenServiceW(manager().get(), name.c_str(), SERVICE_ALL_ACCESS));
+    }
+
     test::SharedLock turn_{kServiceManagerLock};
-    ServiceHandle manager_;
+    bool mayUseManager_ = false;
     QTemporaryDir dir_;
     std::uint16_t port_ = 0;
     const QString name_ = QStringLiteral("qzwebserver-test-%1").arg(::GetCurrentProcessId());
@@ -100,9 +110,8 @@ TEST_F(WindowsServiceTest, InstallStartStopUninstall) {
         dir_.path(), {QStringLiteral("--install-service"), name_, QStringLiteral("--no-lookup")});
     ASSERT_EQ(installed, 0) << installText.toStdString();
 
-    const std::wstring name = name_.toStdWString();
-    const ServiceHandle service(::OpenServiceW(manager_.get(), name.c_str(), SERVICE_ALL_ACCESS));
-    ASSERT_TRUE(service) << ::GetLastError();
+    const ServiceHandle service = openService();
+    ASSERT_TRUE(service) << ::GetLastError() << " " << installText.toStdString();
     // Registered to start with the system, as this program, in the folder it was installed from.
     DWORD needed = 0;
     ::QueryServiceConfigW(service.get(), nullptr, 0, &needed);
@@ -150,9 +159,8 @@ TEST_F(WindowsServiceTest, AFailedStartStopsTheServiceWithItsExitCode) {
                                        QStringLiteral("--no-lookup")})
                   .first,
               0);
-    const std::wstring name = name_.toStdWString();
-    const ServiceHandle service(::OpenServiceW(manager_.get(), name.c_str(), SERVICE_ALL_ACCESS));
-    ASSERT_TRUE(service);
+    const ServiceHandle service = openService();
+    ASSERT_TRUE(service) << ::GetLastError();
     ASSERT_NE(::StartServiceW(service.get(), 0, nullptr), 0) << ::GetLastError();
     const SERVICE_STATUS stopped = WaitForState(service.get(), SERVICE_STOPPED);
     EXPECT_EQ(stopped.dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
