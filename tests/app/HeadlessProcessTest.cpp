@@ -107,7 +107,7 @@ TEST_P(TerminationTest, StopsAndExitsWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest,
                          ::testing::Values(test::StopKind::Terminate, test::StopKind::Interrupt),
-                         [](const auto& info) { return test::StopKindName(info.param); });
+                         [](const auto& stop) { return test::StopKindName(stop.param); });
 
 #ifdef _WIN32
 // Log lines are UTF-8: on a console of its own the program switches it to UTF-8 output while it
@@ -179,8 +179,8 @@ TEST_P(SessionEndTest, StopsCleanlyBeforeTheSessionEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, SessionEndTest,
                          ::testing::Values(static_cast<LPARAM>(ENDSESSION_LOGOFF), LPARAM{0}),
-                         [](const auto& info) {
-                             return std::string(info.param != 0 ? "Logoff" : "Shutdown");
+                         [](const auto& end) {
+                             return std::string(end.param != 0 ? "Logoff" : "Shutdown");
                          });
 #endif
 
