@@ -6,7 +6,7 @@
 #include "app/gui/WindowProgram.h"
 #include "base/DecimalSeparator.h"
 #include "base/Platform.h"
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "web/TWebModule1.h"
 #include "web/TWebRequestHandler.h"
 
@@ -53,9 +53,7 @@ int main(int argc, char** argv) {
     qz::platform::NeutralizeLocaleEnvironment();
     qz::platform::TuneMemoryAllocator();
     // Requests are dispatched to this module class from the first Start on.
-    if (qz::TWebRequestHandler* handler = qz::WebRequestHandler()) {
-        handler->setWebModuleClass(&qz::TWebModule1::create);
-    }
+    qz::WebRequestHandler()->setWebModuleClass(&qz::TWebModule1::create);
 
     const std::unique_ptr<QCoreApplication> app =
         WantsWindow(argc, argv) ? qz::CreateGuiApplication(argc, argv)

@@ -1,7 +1,8 @@
 #include "base/DecimalSeparator.h"
 
+#include "base/Utf8.h"
+
 #include <QString>
-#include <QStringDecoder>
 
 #include <atomic>
 #include <forward_list>
@@ -80,12 +81,6 @@ RegionalSeparator RegionalDecimalSeparator() {
 
 #else
 
-bool IsUtf8(const std::string& text) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(QByteArrayView(text.data(), text.size()));
-    return !decoder.hasError();
-}
-
 struct LocaleName {
     const char* variable;  // the environment variable that names it; nullptr: none does
     std::string name;
@@ -123,7 +118,7 @@ RegionalSeparator RegionalDecimalSeparator() {
     const char* radix = nl_langinfo_l(RADIXCHAR, locale.get());
     std::string separator = radix != nullptr ? radix : "";
     // A locale in a legacy code page may deliver a byte that is no UTF-8 text.
-    if (separator.empty() || !IsUtf8(separator)) {
+    if (separator.empty() || !IsValidUtf8(separator)) {
         return {kFallbackSeparator, {}};
     }
     return {separator, {}};

@@ -1,5 +1,7 @@
 #include "base/Exception.h"
 
+#include <new>
+
 namespace qz {
 
 Exception::Exception(std::string className, QString message)
@@ -8,6 +10,32 @@ Exception::Exception(std::string className, QString message)
       utf8_(message_.toStdString()) {}
 
 AbortException::AbortException() : Exception("EAbort", QStringLiteral("Operation aborted")) {}
+
+QString CurrentExceptionMessage() {
+    try {
+        throw;
+    } catch (const Exception& error) {
+        return error.message();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+std::string CurrentExceptionClassName() {
+    try {
+        throw;
+    } catch (const Exception& error) {
+        return error.className();
+    } catch (const std::bad_alloc&) {
+        return "EOutOfMemory";
+    } catch (...) {
+        return "Exception";
+    }
+}
 
 QString FormatMessage(const QString& pattern, std::initializer_list<QString> args) {
     QString out;

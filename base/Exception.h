@@ -43,6 +43,15 @@ inline constexpr const char* kProviderError = "EOleException";
 inline constexpr const char* kIniFileError = "EIniFileException";
 inline constexpr const char* kLookupError = "ENetHTTPClientException";
 
+// What the exception being handled says; call it inside a catch block. The system's message of a
+// qz::Exception, "Out of memory" for std::bad_alloc, the UTF-8 what() of any other standard
+// exception, "Unknown error" for anything else. The internal error page, the error boxes and the
+// headless service's standard error all show this text.
+QString CurrentExceptionMessage();
+// The class name the fatal start-up box shows for the exception being handled: a qz::Exception's
+// own, "EOutOfMemory" for std::bad_alloc, "Exception" for anything else.
+std::string CurrentExceptionClassName();
+
 // Fills "%s" and "%d" placeholders in order, the way the system's message templates are written.
 // "%%" stands for one percent sign.
 QString FormatMessage(const QString& pattern, std::initializer_list<QString> args);

@@ -14,7 +14,7 @@ namespace {
 // The stored double as 18 significant decimal digits: value = 0.d1d2...d18 x 10^exponent.
 // After rounding, `count` digits remain (possibly none: the value rounded to zero).
 struct DecimalDigits {
-    std::array<char, 18> digits{};
+    char digits[18]{};
     int count = 0;
     int exponent = 0;
     bool negative = false;
@@ -116,14 +116,14 @@ std::string GeneralNumberText(double value) {
             text += '0';
             text += separator;
             text.append(static_cast<std::size_t>(-e), '0');
-            text.append(d.digits.data(), static_cast<std::size_t>(d.count));
+            text.append(d.digits, static_cast<std::size_t>(d.count));
         } else {
             for (int i = 0; i < e; ++i) {
                 text += DigitAt(d, i);
             }
             if (d.count > e) {
                 text += separator;
-                text.append(d.digits.data() + e, static_cast<std::size_t>(d.count - e));
+                text.append(d.digits + e, static_cast<std::size_t>(d.count - e));
             }
         }
         return text;
@@ -131,7 +131,7 @@ std::string GeneralNumberText(double value) {
     text += d.digits[0];
     if (d.count > 1) {
         text += separator;
-        text.append(d.digits.data() + 1, static_cast<std::size_t>(d.count - 1));
+        text.append(d.digits + 1, static_cast<std::size_t>(d.count - 1));
     }
     text += 'E';
     char exponent[8];

@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -197,6 +198,10 @@ void TuneMemoryAllocator() {
     // The Windows heap keeps freed blocks of this size by itself.
 }
 
+bool CopyOwnerAndGroup(const char*, int) {
+    return true;  // a new file takes its rights from the folder
+}
+
 void NeutralizeLocaleEnvironment() {
     // The C runtime takes no locale from the environment.
 }
@@ -293,6 +298,24 @@ std::tm UtcTime(std::time_t t) {
     std::tm out{};
     ::gmtime_r(&t, &out);
     return out;
+}
+
+bool CopyOwnerAndGroup(const char* fromPath, int descriptor) {
+    struct stat from {};
+    struct stat to {};
+    if (::stat(fromPath, &from) != 0) {
+        return errno == ENOENT;
+    }
+    if (::fstat(descriptor, &to) != 0) {
+        return false;
+    }
+    // -1 leaves a part alone: asking for the owner it already has is refused to others than root.
+    const uid_t owner = from.st_uid == to.st_uid ? static_cast<uid_t>(-1) : from.st_uid;
+    const gid_t group = from.st_gid == to.st_gid ? static_cast<gid_t>(-1) : from.st_gid;
+    if (owner == static_cast<uid_t>(-1) && group == static_cast<gid_t>(-1)) {
+        return true;
+    }
+    return ::fchown(descriptor, owner, group) == 0;
 }
 
 void TuneMemoryAllocator() {

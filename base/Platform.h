@@ -67,6 +67,11 @@ class Utf8ConsoleOutput {
     unsigned previousCodePage_ = 0;  // 0: nothing was switched
 };
 
+// Gives the open file `descriptor` the owner and group of the file at `fromPath` (a native path,
+// symbolic links followed), changing only what differs. False when the account may not do that;
+// true when there is nothing to change, no file at `fromPath`, or (Windows) no such owners.
+bool CopyOwnerAndGroup(const char* fromPath, int descriptor);
+
 // The regional settings must never change how text is matched below us. The ODBC driver manager
 // and the drivers compare keywords such as DRIVER without case through the C library, and the
 // Turkish and Azerbaijani case rules pair I with dotless i and i with dotted I, so that "Driver"

@@ -1,18 +1,23 @@
 #include "base/StrToInt.h"
 
-#include "base/Exception.h"
+#include "base/HexDigit.h"
+#include "base/Messages.h"
 
 namespace qz {
 
-std::optional<std::int32_t> TryStrToInt(QStringView text) {
+std::optional<std::int32_t> TryStrToInt(QStringView text, IntegerSyntax syntax) {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && text[i] == u' ') {
-        ++i;
+    if (syntax == IntegerSyntax::Box) {
+        while (i < n && text[i] == u' ') {
+            ++i;
+        }
     }
     bool negative = false;
+    bool sign = false;
     if (i < n && (text[i] == u'+' || text[i] == u'-')) {
         negative = text[i] == u'-';
+        sign = true;
         ++i;
     }
     int base = 10;
@@ -26,20 +31,13 @@ std::optional<std::int32_t> TryStrToInt(QStringView text) {
         base = 16;
         ++i;
     }
-    if (i == n) {
+    if (i == n || (base == 16 && sign && syntax == IntegerSyntax::SettingsFile)) {
         return std::nullopt;
     }
     std::int64_t value = 0;
     for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        int digit;
-        if (c >= u'0' && c <= u'9') {
-            digit = c - u'0';
-        } else if (base == 16 && c >= u'a' && c <= u'f') {
-            digit = c - u'a' + 10;
-        } else if (base == 16 && c >= u'A' && c <= u'F') {
-            digit = c - u'A' + 10;
-        } else {
+        const int digit = HexDigitValue(text[i].unicode());
+        if (digit < 0 || digit >= base) {
             return std::nullopt;
         }
         value = value * base + digit;
@@ -50,9 +48,8 @@ std::optional<std::int32_t> TryStrToInt(QStringView text) {
         }
     }
     if (base == 16) {
-        auto bits = static_cast<std::uint32_t>(value);
-        auto result = static_cast<std::int32_t>(bits);
-        return negative ? static_cast<std::int32_t>(0u - bits) : result;
+        const auto bits = static_cast<std::uint32_t>(value);
+        return static_cast<std::int32_t>(negative ? 0u - bits : bits);
     }
     if (negative) {
         return static_cast<std::int32_t>(-value);
@@ -67,8 +64,7 @@ std::int32_t StrToInt(const QString& text) {
     if (auto value = TryStrToInt(text)) {
         return *value;
     }
-    throw Exception(kConvertError,
-                    FormatMessage(QStringLiteral("'%s' is not a valid integer value"), {text}));
+    throw NotAnIntegerError(text);
 }
 
 }  // namespace qz

@@ -15,13 +15,17 @@
 // figures with their targets. The handler column is the listing's handler called in this process
 // (db layer and reply document, no HTTP): where the service's extra time goes.
 #include "base/Platform.h"
-#include "console/LogSink.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "http/TWebRequest.h"
+#include "http/TWebResponse.h"
+#include "log/LogSink.h"
+#include "support/Files.h"
+#include "support/HeadlessService.h"
+#include "support/RawHttpClient.h"
+#include "web/ListingStatements.h"
 #include "web/ServiceContext.h"
 #include "web/TWebModule1.h"
-#include "web/TWebRequest.h"
-#include "web/TWebResponse.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,22 +55,6 @@ namespace {
 
 using asio::ip::tcp;
 
-// --- The statements of the handlers (web/StockListing.cpp, web/CustomerListing.cpp), word for
-// word; the run checks that both sides list the same number of rows.
-
-constexpr const char* kStockStatement =
-    "SELECT K.Kod, K.Aciklama, K.Fiyat1, K.Birim, K.Kdv, K.Resim, "
-    "(SELECT SUM(COALESCE(L.Giren, 0)) - SUM(COALESCE(L.Cikan, 0)) FROM StokKal L "
-    "WHERE L.Skodu = K.Kod) AS Mik "
-    "FROM StokKart K WHERE K.Kod LIKE :pattern OR K.Aciklama LIKE :pattern "
-    "ORDER BY CASE WHEN K.Aciklama IS NULL THEN 0 ELSE 1 END, K.Aciklama";
-
-constexpr const char* kCustomerStatement =
-    "SELECT C.Kod, C.Unvan, C.Gsm, "
-    "(SELECT SUM(COALESCE(I.Borc, 0)) - SUM(COALESCE(I.Alacak, 0)) FROM CariIslem I "
-    "WHERE I.CariKod = C.Kod) AS Bakiye "
-    "FROM CariKart C WHERE C.Unvan LIKE :pattern ORDER BY C.Unvan";
-
 // Every value the handler reads from a row, read the same way, without turning it into text.
 void ReadStockRow(qz::db::Query& q) {
     benchmark::DoNotOptimize(q.fieldByName("Kod").asString());
@@ -90,7 +78,7 @@ using Handler = void (*)(qz::ServiceContext&, const qz::TWebRequest&, qz::TWebRe
 struct Listing {
     const char* path;  // "/stok"
     Handler handler;
-    const char* statement;
+    std::string_view statement;  // the handler's own, from web/ListingStatements.h
     void (*readRow)(qz::db::Query&);
     const char* table;   // the table the term is chosen from
     const char* column;  // the searched text
@@ -98,13 +86,13 @@ struct Listing {
 
 const Listing kStock{.path = "/stok",
                      .handler = &qz::TWebModule1::WebModule1QueryAction,
-                     .statement = kStockStatement,
+                     .statement = qz::kStockStatement,
                      .readRow = ReadStockRow,
                      .table = "StokKart",
                      .column = "Aciklama"};
 const Listing kCustomers{.path = "/cari",
                          .handler = &qz::TWebModule1::WebModule1CariAction,
-                         .statement = kCustomerStatement,
+                         .statement = qz::kCustomerStatement,
                          .readRow = ReadCustomerRow,
                          .table = "CariKart",
                          .column = "Unvan"};
@@ -113,10 +101,10 @@ const Listing kCustomers{.path = "/cari",
 
 std::size_t RunStatement(qz::db::Database& database, const Listing& listing,
                          const std::string& term) {
-    std::lock_guard lock(database.QueryLock);
-    qz::db::Query& query = database.ADOQuery1;
-    query.setSql(listing.statement);
-    query.bindText("pattern", "%" + term + "%");
+    auto session = database.lock();
+    qz::db::Query& query = session.query();
+    query.setSql(std::string(listing.statement));
+    query.bindText(qz::kPatternParameter, "%" + term + "%");
     query.open();
     std::size_t rows = 0;
     while (!query.eof()) {
@@ -128,8 +116,8 @@ std::size_t RunStatement(qz::db::Database& database, const Listing& listing,
 }
 
 std::vector<std::string> ColumnTexts(qz::db::Database& database, const Listing& listing) {
-    std::lock_guard lock(database.QueryLock);
-    qz::db::Query& query = database.ADOQuery1;
+    auto session = database.lock();
+    qz::db::Query& query = session.query();
     query.setSql(std::string("SELECT ") + listing.column + " FROM " + listing.table);
     query.open();
     std::vector<std::string> texts;
@@ -249,7 +237,8 @@ class Client {
 std::string Percent(const std::string& text) {
     static const char* digits = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : text) {
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
             c == '-' || c == '.' || c == '_' || c == '~') {
             out += static_cast<char>(c);
@@ -262,72 +251,40 @@ std::string Percent(const std::string& text) {
     return out;
 }
 
-std::uint16_t FreePort() {
-    asio::io_context io;
-    tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
-    return acceptor.local_endpoint().port();
-}
-
-// --- The service: the headless program on its own settings file, as an operator runs it.
+// --- The service: the headless program on its own settings file, as an operator runs it,
+// started as the program's own tests start it.
 
 class ServiceProcess {
   public:
     ServiceProcess(const QString& server, const qz::db::ConnectionSettings& settings)
-        : port_(FreePort()) {
+        : port_(qz::test::FreePort()) {
         if (!folder_.isValid()) {
             throw std::runtime_error("cannot make a folder for the service");
         }
-        QFile ini(folder_.filePath(QStringLiteral("Velkor.INI")));
-        if (!ini.open(QIODevice::WriteOnly)) {
-            throw std::runtime_error("cannot write the service's settings file");
-        }
-        ini.write(QStringLiteral("[MSSQL]\r\nSunucu=%1\r\nKullanici=%2\r\nParola=%3\r\n"
-                                 "Firma=%4\r\n[WebServis]\r\nPort=%5\r\n")
-                      .arg(settings.server, settings.user, settings.password, settings.company)
-                      .arg(port_)
-                      .toUtf8());
-        ini.close();
-        process_.setWorkingDirectory(folder_.path());
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.setStandardErrorFile(folder_.filePath(QStringLiteral("service.err")));
-        process_.start(server, {QStringLiteral("--headless"), QStringLiteral("--no-lookup")});
-        if (!process_.waitForStarted(10000)) {
-            throw std::runtime_error("the service did not start: " +
-                                     process_.errorString().toStdString());
-        }
-        for (int i = 0; i < 200; ++i) {
-            try {
-                Client client;
-                client.get(port_, "/");
-                if (client.status() == "HTTP/1.1 200 OK") {
-                    return;
-                }
-            } catch (const std::exception&) {
-            }
-            if (process_.state() != QProcess::Running) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        throw std::runtime_error("the service does not answer on its port");
-    }
-    ~ServiceProcess() {
-        process_.terminate();
-        if (!process_.waitForFinished(30000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
+        qz::test::WriteFile(
+            folder_.filePath(QStringLiteral("Velkor.INI")),
+            QStringLiteral("[MSSQL]\r\nSunucu=%1\r\nKullanici=%2\r\nParola=%3\r\n"
+                           "Firma=%4\r\n[WebServis]\r\nPort=%5\r\n")
+                .arg(settings.server, settings.user, settings.password, settings.company)
+                .arg(port_)
+                .toUtf8());
+        service_ = std::make_unique<qz::test::HeadlessService>(server, folder_.path());
+        QProcess& process = service_->process();
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(folder_.filePath(QStringLiteral("service.err")));
+        service_->start();
+        if (!service_->waitUntilServing(port_)) {
+            throw std::runtime_error("the service does not answer on its port");
         }
     }
-    ServiceProcess(const ServiceProcess&) = delete;
-    ServiceProcess& operator=(const ServiceProcess&) = delete;
 
     std::uint16_t port() const { return port_; }
-    qint64 pid() const { return process_.processId(); }
+    qint64 pid() const { return service_->process().processId(); }
 
   private:
     QTemporaryDir folder_;
     std::uint16_t port_;
-    QProcess process_;
+    std::unique_ptr<qz::test::HeadlessService> service_;
 };
 
 // --- Resident memory of a process (Linux /proc); nothing elsewhere.
@@ -611,12 +568,7 @@ int main(int argc, char** argv) {
 
     Session run;
     try {
-        {
-            std::lock_guard lock(run.database.QueryLock);
-            run.database.ADOConnection1.setSettings(settings);
-            run.database.ADOConnection1.open();
-            run.database.ADOConnection1.selectCompanyDatabase();
-        }
+        run.database.lock().openCompany(settings);
         run.stockTerm = TermNearShare(ColumnTexts(run.database, kStock), 0.02);
         run.customerTerm = TermNearShare(ColumnTexts(run.database, kCustomers), 0.02);
         run.service = std::make_unique<ServiceProcess>(QString::fromStdString(*server), settings);

@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr int kRows = 10000;
-constexpr int kPictureEvery = 10;
+constexpr std::size_t kRows = 10000;
+constexpr std::size_t kPictureEvery = 10;
 constexpr std::size_t kPictureBytes = 20 * 1024;
-constexpr int kDistinctPictures = 50;
+constexpr std::size_t kDistinctPictures = 50;
 
 struct Listing {
     std::vector<std::string> codes;
@@ -29,14 +29,14 @@ const Listing& TheListing() {
         Listing l;
         std::mt19937 random(7);
         std::uniform_int_distribution<int> byte(0, 255);
-        for (int i = 0; i < kDistinctPictures; ++i) {
+        for (std::size_t i = 0; i < kDistinctPictures; ++i) {
             std::string picture(kPictureBytes, '\0');
             for (char& b : picture) {
                 b = static_cast<char>(byte(random));
             }
             l.pictures.push_back(std::move(picture));
         }
-        for (int i = 0; i < kRows; ++i) {
+        for (std::size_t i = 0; i < kRows; ++i) {
             l.codes.push_back("STK" + std::to_string(100000 + i));
             l.descriptions.push_back(
                 "\xC3\x87"
@@ -51,7 +51,7 @@ const Listing& TheListing() {
 std::string WriteListing() {
     const Listing& l = TheListing();
     qz::ReplyDocument doc("StokKart");
-    for (int i = 0; i < kRows; ++i) {
+    for (std::size_t i = 0; i < kRows; ++i) {
         doc.beginRow();
         doc.addPair("Kod", l.codes[i]);
         doc.addPair("Aciklama", l.descriptions[i]);
@@ -80,7 +80,7 @@ void BM_WriteReplyDocument(benchmark::State& state) {
         std::string text = WriteListing();
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * OutputSize()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(OutputSize()));
 }
 BENCHMARK(BM_WriteReplyDocument)->Unit(benchmark::kMillisecond);
 
@@ -92,7 +92,7 @@ void BM_MemcpySameBytes(benchmark::State& state) {
         std::memcpy(target.data(), source.data(), size);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
 

@@ -1,4 +1,5 @@
-#include "base/Exception.h"
+#include "base/Blanks.h"
+#include "base/Messages.h"
 #include "base/NumberText.h"
 #include "db/Engine.h"
 #include "db/Query.h"
@@ -11,19 +12,9 @@
 namespace qz::db {
 namespace {
 
-std::string_view TrimmedAscii(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // Number texts as drivers write them: "." as the decimal separator, whatever the region.
 std::optional<double> ParseDouble(std::string_view text) {
-    text = TrimmedAscii(text);
+    text = TrimBlanks(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
     }
@@ -36,7 +27,7 @@ std::optional<double> ParseDouble(std::string_view text) {
 }
 
 std::optional<std::int64_t> ParseInteger(std::string_view text) {
-    text = TrimmedAscii(text);
+    text = TrimBlanks(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
     }
@@ -72,9 +63,7 @@ std::string Int64Text(std::int64_t value) {
 }
 
 [[noreturn]] void NotAnInteger(const std::string& text) {
-    throw Exception(kConvertError,
-                    FormatMessage(QStringLiteral("'%s' is not a valid integer value"),
-                                  {QString::fromStdString(text)}));
+    throw NotAnIntegerError(QString::fromStdString(text));
 }
 
 std::int32_t ToInt32(double value, const std::string& text) {
@@ -132,10 +121,7 @@ double Field::asFloat() const {
             if (const auto parsed = ParseDouble(v->bytes)) {
                 return *parsed;
             }
-            throw Exception(
-                kConvertError,
-                FormatMessage(QStringLiteral("'%s' is not a valid floating point value"),
-                              {QString::fromStdString(v->bytes)}));
+            throw NotAFloatError(QString::fromStdString(v->bytes));
     }
     return 0;
 }

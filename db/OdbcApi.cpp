@@ -25,7 +25,8 @@ std::vector<Diagnostic> ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
         }
         const std::size_t used =
             std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1);
-        out.push_back({FromWide(state, 5), FromWide(text.data(), used)});
+        out.push_back(
+            {FromWide(state, 5), static_cast<std::int32_t>(native), FromWide(text.data(), used)});
     }
     return out;
 }
@@ -43,16 +44,30 @@ QString WithoutComponentLabels(const QString& message) {
     return message.mid(start).trimmed();
 }
 
-QString DiagnosticText(const std::vector<Diagnostic>& diagnostics) {
-    const bool anyError = std::any_of(diagnostics.begin(), diagnostics.end(), [](const auto& d) {
-        return !d.state.startsWith(QLatin1StringView("01"));
-    });
-    QStringList lines;
+namespace {
+
+bool IsWarning(const Diagnostic& d) {
+    return d.state.startsWith(QLatin1StringView("01"));
+}
+
+// The records an error is told by: its errors, or its warnings when it has nothing else.
+std::vector<const Diagnostic*> TellingRecords(const std::vector<Diagnostic>& diagnostics) {
+    const bool anyError = !std::all_of(diagnostics.begin(), diagnostics.end(), IsWarning);
+    std::vector<const Diagnostic*> records;
     for (const Diagnostic& d : diagnostics) {
-        if (anyError && d.state.startsWith(QLatin1StringView("01"))) {
-            continue;
+        if (!(anyError && IsWarning(d))) {
+            records.push_back(&d);
         }
-        const QString text = WithoutComponentLabels(d.message);
+    }
+    return records;
+}
+
+}  // namespace
+
+QString DiagnosticText(const std::vector<Diagnostic>& diagnostics) {
+    QStringList lines;
+    for (const Diagnostic* d : TellingRecords(diagnostics)) {
+        const QString text = WithoutComponentLabels(d->message);
         if (!text.isEmpty() && !lines.contains(text)) {
             lines << text;
         }
@@ -60,15 +75,12 @@ QString DiagnosticText(const std::vector<Diagnostic>& diagnostics) {
     return lines.join(u'\n');
 }
 
-bool IsLinkLostState(const QString& state) {
-    // 08004 after the login is SQL Server's "database does not exist" for a USE (error 911): the
-    // connection is fine and stays on the database it had.
-    if (state == QLatin1StringView("08004")) {
-        return false;
+std::vector<OdbcDiagnostic> DiagnosticCodes(const std::vector<Diagnostic>& diagnostics) {
+    std::vector<OdbcDiagnostic> codes;
+    for (const Diagnostic* d : TellingRecords(diagnostics)) {
+        codes.push_back({d->state, d->native});
     }
-    return state.startsWith(QLatin1StringView("08")) || state == QLatin1StringView("HYT01") ||
-           state == QLatin1StringView("57P01") || state == QLatin1StringView("57P02") ||
-           state == QLatin1StringView("57P03");
+    return codes;
 }
 
 QStringList InstalledDrivers() {
@@ -90,7 +102,8 @@ QStringList InstalledDrivers() {
         if (!Succeeded(rc)) {
             break;
         }
-        drivers << FromWide(name, std::min<std::size_t>(nameLength, 511));
+        drivers << FromWide(name,
+                            static_cast<std::size_t>(std::clamp<SQLSMALLINT>(nameLength, 0, 511)));
         direction = SQL_FETCH_NEXT;
     }
     return drivers;

@@ -7,8 +7,12 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include "db/DatabaseError.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -71,6 +75,7 @@ class Handle {
 
 struct Diagnostic {
     QString state;
+    std::int32_t native = 0;
     QString message;
 };
 
@@ -82,11 +87,8 @@ QString WithoutComponentLabels(const QString& message);
 
 // The text of an error: the messages of its records, warnings left out when errors are present.
 QString DiagnosticText(const std::vector<Diagnostic>& diagnostics);
-
-// States after which the connection is of no further use: the connection exception class 08
-// (but 08004, which a failed USE of a missing database gives), a connection time-out, and the
-// server shutting down.
-bool IsLinkLostState(const QString& state);
+// The SQLSTATE and native code of the same records.
+std::vector<OdbcDiagnostic> DiagnosticCodes(const std::vector<Diagnostic>& diagnostics);
 
 // The installed drivers' names.
 QStringList InstalledDrivers();

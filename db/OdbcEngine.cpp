@@ -18,9 +18,12 @@ Handle Allocate(SQLSMALLINT type, SQLHANDLE parent) {
         if (parent != SQL_NULL_HANDLE) {
             const SQLSMALLINT parentType =
                 type == SQL_HANDLE_STMT ? SQL_HANDLE_DBC : SQL_HANDLE_ENV;
-            const QString text = odbc::DiagnosticText(odbc::ReadDiagnostics(parentType, parent));
+            const std::vector<odbc::Diagnostic> diagnostics =
+                odbc::ReadDiagnostics(parentType, parent);
+            const QString text = odbc::DiagnosticText(diagnostics);
             if (!text.isEmpty()) {
-                throw DatabaseError(kProviderError, text);
+                throw DatabaseError(kProviderError, text, odbc::DiagnosticCodes(diagnostics),
+                                    false);
             }
         }
         throw DatabaseError(kProviderError,
@@ -59,8 +62,8 @@ class OdbcCursor : public Cursor {
   public:
     OdbcCursor(const OdbcEngine& engine, Handle statement, SQLSMALLINT columns)
         : engine_(engine), statement_(std::move(statement)) {
-        names_.reserve(columns);
-        classes_.reserve(columns);
+        names_.reserve(static_cast<std::size_t>(columns));
+        classes_.reserve(static_cast<std::size_t>(columns));
         for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columns); ++i) {
             SQLWCHAR name[512];
             SQLSMALLINT nameLength = 0;
@@ -72,7 +75,8 @@ class OdbcCursor : public Cursor {
                                            &size, &digits, &nullable))) {
                 engine_.fail(statement_);
             }
-            const std::size_t length = std::clamp<std::size_t>(nameLength, 0, 511);
+            const auto length =
+                static_cast<std::size_t>(std::clamp<SQLSMALLINT>(nameLength, 0, 511));
             names_.push_back(odbc::FromWide(name, length).toStdString());
             classes_.push_back(ClassOf(type));
         }
@@ -234,11 +238,14 @@ OdbcEngine::OdbcEngine(const QString& connectionString, Selection selection,
                                            &completedLength, SQL_DRIVER_NOPROMPT);
     std::fill(text.begin(), text.end(), u'\0');
     if (!Succeeded(rc)) {
-        QString message = odbc::DiagnosticText(odbc::ReadDiagnostics(SQL_HANDLE_DBC, dbc_.get()));
+        const std::vector<odbc::Diagnostic> diagnostics =
+            odbc::ReadDiagnostics(SQL_HANDLE_DBC, dbc_.get());
+        QString message = odbc::DiagnosticText(diagnostics);
         if (message.isEmpty()) {
             message = QStringLiteral("The ODBC driver refused the connection without a message");
         }
-        throw DatabaseError(kProviderError, Redacted(message, password));
+        throw DatabaseError(kProviderError, Redacted(message, password),
+                            odbc::DiagnosticCodes(diagnostics), false);
     }
     connected_ = true;
     if (selection == Selection::WhenSqlServer) {
@@ -246,7 +253,10 @@ OdbcEngine::OdbcEngine(const QString& connectionString, Selection selection,
         SQLSMALLINT length = 0;
         selects_ =
             Succeeded(SQLGetInfoW(dbc_.get(), SQL_DBMS_NAME, name, sizeof name, &length)) &&
-            odbc::FromWide(name, std::clamp<std::size_t>(length / sizeof(SQLWCHAR), 0, 255))
+            odbc::FromWide(name, std::min<std::size_t>(
+                                     static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)) /
+                                         sizeof(SQLWCHAR),
+                                     255))
                     .compare(QLatin1StringView("Microsoft SQL Server"), Qt::CaseInsensitive) == 0;
     }
 }
@@ -273,14 +283,12 @@ bool OdbcEngine::connectionDead() const {
 void OdbcEngine::fail(const Handle& handle) const {
     const std::vector<odbc::Diagnostic> diagnostics =
         odbc::ReadDiagnostics(handle.type(), handle.get());
-    bool lost = std::any_of(diagnostics.begin(), diagnostics.end(),
-                            [](const auto& d) { return odbc::IsLinkLostState(d.state); });
-    lost = lost || connectionDead();
     QString message = odbc::DiagnosticText(diagnostics);
     if (message.isEmpty()) {
         message = QStringLiteral("The ODBC driver reported a failure without a message");
     }
-    throw DatabaseError(kProviderError, message, lost);
+    throw DatabaseError(kProviderError, message, odbc::DiagnosticCodes(diagnostics),
+                        connectionDead());
 }
 
 Handle OdbcEngine::run(const std::string& sql, const Parameters& parameters) {

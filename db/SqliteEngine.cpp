@@ -17,7 +17,8 @@ struct StatementFinalizer {
 using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 [[noreturn]] void Fail(sqlite3* db) {
-    throw DatabaseError(kProviderError, QString::fromUtf8(sqlite3_errmsg(db)));
+    throw DatabaseError(kProviderError, QString::fromUtf8(sqlite3_errmsg(db)),
+                        sqlite3_extended_errcode(db));
 }
 
 SqliteEngine::Handle OpenFile(const QByteArray& path, int flags) {
@@ -25,9 +26,10 @@ SqliteEngine::Handle OpenFile(const QByteArray& path, int flags) {
     const int rc = sqlite3_open_v2(path.constData(), &raw, flags, nullptr);
     SqliteEngine::Handle db(raw);
     if (rc != SQLITE_OK) {
-        const QString message = raw != nullptr ? QString::fromUtf8(sqlite3_errmsg(raw))
-                                               : QString::fromUtf8(sqlite3_errstr(rc));
-        throw DatabaseError(kProviderError, message);
+        if (raw == nullptr) {
+            throw DatabaseError(kProviderError, QString::fromUtf8(sqlite3_errstr(rc)), rc);
+        }
+        Fail(raw);
     }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 5000);
@@ -105,7 +107,7 @@ class SqliteCursor : public Cursor {
     SqliteCursor(sqlite3* db, StatementHandle statement)
         : db_(db), statement_(std::move(statement)) {
         const int count = sqlite3_column_count(statement_.get());
-        names_.reserve(count);
+        names_.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             const char* name = sqlite3_column_name(statement_.get(), i);
             names_.emplace_back(name != nullptr ? name : "");
@@ -129,7 +131,7 @@ class SqliteCursor : public Cursor {
         sqlite3_stmt* s = statement_.get();
         row.resize(names_.size());
         for (int i = 0; i < static_cast<int>(names_.size()); ++i) {
-            Value& v = row[i];
+            Value& v = row[static_cast<std::size_t>(i)];
             v.bytes.clear();
             switch (sqlite3_column_type(s, i)) {
                 case SQLITE_INTEGER:
@@ -168,6 +170,27 @@ class SqliteCursor : public Cursor {
     std::vector<std::string> names_;
 };
 
+// The file of the folder whose name equals `name` without regard to case, as SQL Server matches
+// database names (Unicode case folding: "ş" is "Ş", the Turkish dotted and dotless i are letters
+// of their own). No such file: `name` itself, which then fails to open. Fails when several files
+// match.
+QString FindCompanyFile(const QString& folder, const QString& name) {
+    QStringList matches;
+    for (const QString& entry : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+            matches.append(entry);
+        }
+    }
+    if (matches.size() > 1) {
+        throw DatabaseError(
+            kProviderError,
+            FormatMessage(QStringLiteral("Cannot open database \"%s\": more than one file in "
+                                         "\"%s\" has that name without regard to case: %s"),
+                          {name.chopped(7), folder, matches.join(QStringLiteral(", "))}));
+    }
+    return matches.isEmpty() ? name : matches.front();
+}
+
 }  // namespace
 
 void SqliteEngine::Closer::operator()(sqlite3* db) const {
@@ -175,8 +198,10 @@ void SqliteEngine::Closer::operator()(sqlite3* db) const {
 }
 
 QString SqliteCompanyFileName(const QString& company) {
-    bool plain = !company.isEmpty() && company != QLatin1StringView(".") &&
-                 !company.contains(QLatin1StringView(".."));
+    if (company.isEmpty()) {
+        throw DatabaseError(kDatabaseError, QStringLiteral("The company code (Firma) is empty"));
+    }
+    bool plain = company != QLatin1StringView(".") && !company.contains(QLatin1StringView(".."));
     for (const QChar c : company) {
         if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20) {
             plain = false;
@@ -192,7 +217,15 @@ QString SqliteCompanyFileName(const QString& company) {
 }
 
 SqliteEngine::SqliteEngine(QString folder) : folder_(std::move(folder)) {
-    if (folder_.isEmpty() || !QFileInfo(folder_).isDir()) {
+    const QFileInfo info(folder_);
+    if (!folder_.isEmpty() && info.exists() && !info.isDir()) {
+        throw DatabaseError(
+            kProviderError,
+            FormatMessage(QStringLiteral("\"%s\" is a file, not a folder: Sunucu=sqlite:FOLDER "
+                                         "names the folder that holds QZ_<Firma>.sqlite"),
+                          {folder_}));
+    }
+    if (folder_.isEmpty() || !info.isDir()) {
         throw DatabaseError(
             kProviderError,
             FormatMessage(QStringLiteral("The database folder \"%s\" does not exist"), {folder_}));
@@ -204,7 +237,7 @@ SqliteEngine::~SqliteEngine() = default;
 
 void SqliteEngine::selectCompanyDatabase(const QString& company) {
     const QString name = SqliteCompanyFileName(company);
-    const QString path = QDir(folder_).filePath(name);
+    const QString path = QDir(folder_).filePath(FindCompanyFile(folder_, name));
     try {
         // Read-only, never created: a missing file is a database that does not exist.
         Handle db = OpenFile(path.toUtf8(), SQLITE_OPEN_READONLY);
@@ -216,7 +249,8 @@ void SqliteEngine::selectCompanyDatabase(const QString& company) {
     } catch (const DatabaseError& e) {
         throw DatabaseError(kProviderError,
                             FormatMessage(QStringLiteral("Cannot open database \"%s\" (%s): %s"),
-                                          {name.chopped(7), path, e.message()}));
+                                          {name.chopped(7), path, e.message()}),
+                            e.sqliteCode());
     }
 }
 

@@ -33,6 +33,11 @@ class Random {
     // 0 .. bound-1
     int below(int bound) { return static_cast<int>(next() % static_cast<std::uint64_t>(bound)); }
     bool chance(int percent) { return below(100) < percent; }
+    // One element, drawn with below(size).
+    template <class Items>
+    const auto& pick(const Items& items) {
+        return items[static_cast<std::size_t>(below(static_cast<int>(items.size())))];
+    }
 
   private:
     std::uint64_t state_;
@@ -160,7 +165,7 @@ std::string CataloguePicture(Random& random, int productIndex) {
     const int stripe = 4 + productIndex % 5;
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
-            std::uint8_t* p = &rgb[(y * kSide + x) * 3];
+            std::uint8_t* p = &rgb[static_cast<std::size_t>((y * kSide + x) * 3)];
             const int shade = (y * 60) / kSide;
             int pr = r - shade, pg = g - shade, pb = b - shade;
             if ((x + y) / stripe % 2 == 0 && y > 38) {
@@ -350,23 +355,20 @@ class Generator {
         const int count = bench() ? 50000 : 190;
         for (int i = 1; i <= count; ++i) {
             const int index = random_.below(static_cast<int>(kProducts.size()));
-            const Product& product = kProducts[index];
+            const Product& product = kProducts[static_cast<std::size_t>(index)];
             Card card;
             card.code = Numbered("S", i, bench() ? 5 : 4);
             std::string description = product.name;
             description += ' ';
             description +=
-                product.food
-                    ? kFoodVariants[random_.below(static_cast<int>(kFoodVariants.size()))]
-                    : kGoodsVariants[random_.below(static_cast<int>(kGoodsVariants.size()))];
+                product.food ? random_.pick(kFoodVariants) : random_.pick(kGoodsVariants);
             std::int64_t cents = product.priceCents;
             if (*product.piece != '\0') {
                 description += ' ';
                 description += product.piece;
             }
             if (std::string_view(product.unit) == "KOLİ") {
-                const CaseSize& size =
-                    kCaseSizes[random_.below(static_cast<int>(kCaseSizes.size()))];
+                const CaseSize& size = random_.pick(kCaseSizes);
                 description += ' ';
                 description += size.text;
                 description += " Koli";
@@ -441,17 +443,15 @@ class Generator {
         const int count = bench() ? 20000 : 94;
         for (int i = 1; i <= count; ++i) {
             const std::string code = Numbered("120.", i, bench() ? 5 : 4);
-            std::string title = kSurnames[random_.below(static_cast<int>(kSurnames.size()))];
+            std::string title = random_.pick(kSurnames);
             title += ' ';
-            title += kSectors[random_.below(static_cast<int>(kSectors.size()))];
+            title += random_.pick(kSectors);
             title += ' ';
-            title += kCompanyForms[random_.below(static_cast<int>(kCompanyForms.size()))];
+            title += random_.pick(kCompanyForms);
             std::optional<std::string> gsm;
             if (!random_.chance(10)) {
-                gsm =
-                    std::string(
-                        kMobilePrefixes[random_.below(static_cast<int>(kMobilePrefixes.size()))]) +
-                    " " + Digits(random_, 3) + " " + Digits(random_, 2) + " " + Digits(random_, 2);
+                gsm = std::string(random_.pick(kMobilePrefixes)) + " " + Digits(random_, 3) + " " +
+                      Digits(random_, 2) + " " + Digits(random_, 2);
             }
             // The stored balance is stale on purpose: the listing works the balance out itself.
             addAccount(code, title, gsm, Money(random_.below(5000000) - 1000000));

@@ -7,13 +7,10 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$here/tools/setup.sh"
 
 demo_dir="${QZ_DEMO_DIR:-$build_dir/demo-company}"
-mkdir -p "$demo_dir"
-if [ -x "$build_dir/bin/qzdemo" ] && [ ! -f "$demo_dir/QZ_ADMIN.sqlite" ]; then
-    "$build_dir/bin/qzdemo" --out "$demo_dir"
-fi
-if [ ! -f "$demo_dir/Velkor.INI" ]; then
-    printf '[MSSQL]\r\nSunucu=sqlite:%s\r\nKullanici=\r\nParola=\r\nFirma=ADMIN\r\n\r\n[WebServis]\r\nUnvan=demo\r\nHost=http://localhost\r\nPort=%s\r\n' \
-        "$demo_dir" "${QZ_PORT:-8080}" >"$demo_dir/Velkor.INI"
+# qzdemo writes the company and, when there is none, the Velkor.INI that serves it; with QZ_PORT
+# it sets the port of the Velkor.INI that is there, on every run.
+if [ ! -f "$demo_dir/QZ_ADMIN.sqlite" ] || [ ! -f "$demo_dir/Velkor.INI" ] || [ -n "${QZ_PORT:-}" ]; then
+    "$build_dir/bin/qzdemo" --out "$demo_dir" ${QZ_PORT:+--port "$QZ_PORT"}
 fi
 cd "$demo_dir"
 echo "Serving the demo company from $demo_dir (settings: $demo_dir/Velkor.INI)"

@@ -12,12 +12,17 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libasio-dev unixodbc unixodbc-dev tdsodbc odbc-postgresql libsqliteodbc
     libsqlite3-dev sqlite3 zlib1g-dev
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev clang-format-14
     postgresql locales
     # what the T-SQL test server beside the checkout needs (../shared/tsql-server)
     libicu72 libxml2 libldap-2.5-0 libpam0g libssl3 libossp-uuid16
     xvfb xauth fonts-dejavu-core
+    # the Debian package: dpkg-shlibdeps works out its dependencies
+    dpkg-dev
 )
+if [ "${QZ_WITH_TEST_TOOLS:-0}" = 1 ]; then
+    packages+=(lintian)
+fi
 if [ "${QZ_WITH_BENCH_TOOLS:-0}" = 1 ]; then
     packages+=(nginx-light wrk)
 fi
@@ -39,5 +44,13 @@ for loc in tr_TR az_AZ en_US; do
     fi
 done
 
-cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" ${QZ_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+# Configures and builds the tree into the folder given, with the CMake options that follow it.
+qz_build() {
+    local folder=$1
+    shift
+    cmake -S "$here" -B "$folder" -DCMAKE_BUILD_TYPE="$build_type" "$@"
+    cmake --build "$folder" -j"$(nproc)"
+}
+
+# shellcheck disable=SC2086 # QZ_CMAKE_ARGS holds several words
+qz_build "$build_dir" ${QZ_CMAKE_ARGS:-}

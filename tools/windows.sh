@@ -8,6 +8,9 @@
 #   QZ_SHARED_DIR=DIR      where windows/windows-toolchain-*.tar.xz lives (default: ../shared
 #                          beside the checkout, then /work/shared)
 #   QZ_WINDOWS_BUILD_DIR   the build folder (default build-windows/)
+#   QZ_WINDOWS_CMAKE_ARGS  more CMake arguments for it (the Linux build's QZ_CMAKE_ARGS, with
+#                          -Werror and sanitizers, are not passed on: MinGW's GCC warns where
+#                          Linux's does not, on 32-bit longs among others)
 # Extra arguments go to ctest.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -54,7 +57,7 @@ export WINEPREFIX="$build/wine-prefix"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
     -DQZ_WINDOWS_TOOLCHAIN="$toolchain" -DQZ_SHARED_DIR="$shared" -DQZ_BUILD_BENCH=OFF \
-    ${QZ_CMAKE_ARGS:-} >/dev/null
+    ${QZ_WINDOWS_CMAKE_ARGS:-} >/dev/null
 # The build runs the test programs under Wine to list their cases: the prefix must exist first,
 # or every program would race to make it.
 "$build/wine-run" wineboot --init >/dev/null 2>&1 </dev/null

@@ -27,7 +27,7 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 struct CharacterPairs {
     std::array<char, 2 * 4096> text{};
     constexpr CharacterPairs() {
-        for (int i = 0; i < 4096; ++i) {
+        for (std::size_t i = 0; i < 4096; ++i) {
             text[2 * i] = kAlphabet[i >> 6];
             text[2 * i + 1] = kAlphabet[i & 0x3F];
         }

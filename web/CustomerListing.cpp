@@ -1,25 +1,14 @@
 #include "base/NumberText.h"
-#include "console/LogSink.h"
 #include "db/Query.h"
+#include "http/TWebRequest.h"
+#include "log/LogSink.h"
 #include "web/Listing.h"
+#include "web/ListingStatements.h"
 #include "web/ReplyDocument.h"
 #include "web/ServiceContext.h"
 #include "web/TWebModule1.h"
-#include "web/TWebRequest.h"
 
 namespace qz {
-
-namespace {
-
-// Accounts whose title matches, with the balance worked out from the transactions (NULL
-// without any). The account card's own stored balance is never read.
-constexpr std::string_view kCustomerStatement =
-    "SELECT C.Kod, C.Unvan, C.Gsm, "
-    "(SELECT SUM(COALESCE(I.Borc, 0)) - SUM(COALESCE(I.Alacak, 0)) FROM CariIslem I "
-    "WHERE I.CariKod = C.Kod) AS Bakiye "
-    "FROM CariKart C WHERE C.Unvan LIKE :pattern ORDER BY C.Unvan";
-
-}  // namespace
 
 void TWebModule1::WebModule1CariAction(ServiceContext& context, const TWebRequest& request,
                                        TWebResponse& response, bool&) {
@@ -32,7 +21,7 @@ void TWebModule1::WebModule1CariAction(ServiceContext& context, const TWebReques
     ListingQuery listing;
     listing.tableName = "CariKart";
     listing.statement = kCustomerStatement;
-    listing.parameter = "pattern";
+    listing.parameter = kPatternParameter;
     listing.value = ContainsPattern(term);
     listing.addRow = [](db::Query& query, ReplyDocument& row) {
         row.addPair("Kod", query.fieldByName("Kod").asString());

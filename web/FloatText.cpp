@@ -1,7 +1,7 @@
 #include "web/FloatText.h"
 
 #include "base/DecimalSeparator.h"
-#include "base/Exception.h"
+#include "base/Messages.h"
 #include "web/ExtendedDecimal.h"
 
 #include <cstdint>
@@ -12,10 +12,7 @@ namespace qz {
 namespace {
 
 [[noreturn]] void ThrowNotAFloat(std::string_view text) {
-    throw Exception(
-        kConvertError,
-        FormatMessage(QStringLiteral("'%s' is not a valid floating point value"),
-                      {QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))}));
+    throw NotAFloatError(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 bool IsDigit(char c) {

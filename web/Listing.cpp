@@ -1,13 +1,11 @@
 #include "web/Listing.h"
 
 #include "db/Database.h"
+#include "http/TWebRequest.h"
+#include "http/TWebResponse.h"
 #include "web/Pages.h"
 #include "web/ReplyDocument.h"
 #include "web/ServiceContext.h"
-#include "web/TWebRequest.h"
-#include "web/TWebResponse.h"
-
-#include <mutex>
 
 namespace qz {
 
@@ -30,9 +28,8 @@ bool CheckFieldCount(const TWebRequest& request, TWebResponse& response, int cou
 }
 
 void RunListing(ServiceContext& context, TWebResponse& response, const ListingQuery& listing) {
-    db::Database& database = context.database();
-    std::lock_guard lock(database.QueryLock);
-    db::Query& query = database.ADOQuery1;
+    auto session = context.database().lock();
+    db::Query& query = session.query();
     query.setSql(std::string(listing.statement));
     query.bindText(listing.parameter, listing.value);
     query.open();

@@ -1,6 +1,6 @@
 #include "web/ReplyDocument.h"
 
-#include "web/Utf8Sequence.h"
+#include "base/Utf8.h"
 
 #include <array>
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace {
 // '\\'), a \u escape ('u'), or the start of a multi-byte sequence that must be checked ('x').
 constexpr std::array<char, 256> MakeEscapeTable() {
     std::array<char, 256> table{};
-    for (int c = 0; c < 0x20; ++c) {
+    for (std::size_t c = 0; c < 0x20; ++c) {
         table[c] = 'u';
     }
     table['\b'] = 'b';
@@ -24,7 +24,7 @@ constexpr std::array<char, 256> MakeEscapeTable() {
     table['\r'] = 'r';
     table['"'] = '"';
     table['\\'] = '\\';
-    for (int c = 0x80; c < 0x100; ++c) {
+    for (std::size_t c = 0x80; c < 0x100; ++c) {
         table[c] = 'x';
     }
     return table;
@@ -48,7 +48,6 @@ inline bool HasSpecialByte(const unsigned char* p) noexcept {
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 void RequireRow(bool open, const char* operation) {
     if (!open) {
@@ -147,7 +146,7 @@ void ReplyDocument::appendString(std::string_view text) {
                 continue;
             }
             flush();
-            text_.append(kReplacementCharacter);
+            text_.append(kUtf8Replacement);
             p += step.length;
             run = p;
             continue;

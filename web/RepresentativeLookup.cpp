@@ -1,21 +1,14 @@
-#include "console/LogSink.h"
 #include "db/Query.h"
+#include "http/TWebRequest.h"
+#include "log/LogSink.h"
 #include "web/Listing.h"
+#include "web/ListingStatements.h"
 #include "web/PasswordDigest.h"
 #include "web/ReplyDocument.h"
 #include "web/ServiceContext.h"
 #include "web/TWebModule1.h"
-#include "web/TWebRequest.h"
 
 namespace qz {
-
-namespace {
-
-// An equality test, not a pattern: "%" and "_" in the code stand for themselves.
-constexpr std::string_view kRepresentativeStatement =
-    "SELECT Id, Kod, Parola FROM Plasiyerler WHERE Kod = :kod ORDER BY Id";
-
-}  // namespace
 
 void TWebModule1::WebModule1UserAction(ServiceContext& context, const TWebRequest& request,
                                        TWebResponse& response, bool&) {
@@ -30,7 +23,7 @@ void TWebModule1::WebModule1UserAction(ServiceContext& context, const TWebReques
     ListingQuery listing;
     listing.tableName = "User";
     listing.statement = kRepresentativeStatement;
-    listing.parameter = "kod";
+    listing.parameter = kCodeParameter;
     listing.value = term.toStdString();
     listing.afterOpen = [&password, &context](db::Query& query) {
         const QString stored = query.fieldByName("Parola").asWideString();

@@ -1,9 +1,9 @@
 #include "web/TWebModule1.h"
 
 #include "base/Exception.h"
+#include "http/TWebRequest.h"
+#include "http/TWebResponse.h"
 #include "web/Pages.h"
-#include "web/TWebRequest.h"
-#include "web/TWebResponse.h"
 #include "web/ToplaSum.h"
 
 namespace qz {

@@ -1,11 +1,41 @@
 #include "web/TWebRequestHandler.h"
 
 #include "base/Exception.h"
+#include "http/TWebRequest.h"
+#include "http/TWebResponse.h"
 #include "web/Pages.h"
-#include "web/TWebRequest.h"
-#include "web/TWebResponse.h"
 
 namespace qz {
+
+namespace {
+
+// Inside a catch block: the reply becomes the internal error page of the exception being handled.
+void SetInternalErrorPage(const TWebRequest& request, TWebResponse& response) {
+    response.setStatusCode(500);
+    response.setContentType(std::string());
+    response.setContent(InternalErrorPage(CurrentExceptionMessage(), request.PathInfo()));
+}
+
+}  // namespace
+
+// One place in the pool, from the moment it is counted until the reply has been sent. Ending it is
+// the only way an instance goes back, also when making the instance failed.
+class TWebRequestHandler::ModuleLease final : public ReplyLease {
+  public:
+    explicit ModuleLease(TWebRequestHandler& pool) : pool_(pool) {}
+    ~ModuleLease() override {
+        if (counted) {
+            pool_.giveBack(std::move(module), generation);
+        }
+    }
+
+    bool counted = false;  // set together with the count, under the pool's lock
+    std::unique_ptr<WebModule> module;
+    unsigned generation = 0;
+
+  private:
+    TWebRequestHandler& pool_;
+};
 
 TWebRequestHandler* WebRequestHandler() {
     static TWebRequestHandler handler;
@@ -22,7 +52,9 @@ void TWebRequestHandler::setWebModuleClass(ModuleClass moduleClass) {
     }
 }
 
-std::unique_ptr<WebModule> TWebRequestHandler::take(unsigned& generation) {
+std::unique_ptr<TWebRequestHandler::ModuleLease> TWebRequestHandler::take() {
+    // Made before anything is counted, so that every count has a lease that undoes it.
+    auto lease = std::make_unique<ModuleLease>(*this);
     ModuleClass create;
     {
         std::lock_guard lock(mutex_);
@@ -33,59 +65,51 @@ std::unique_ptr<WebModule> TWebRequestHandler::take(unsigned& generation) {
             throw Exception(kWebBrokerError, QStringLiteral("No web module class is registered"));
         }
         ++inUse_;
-        generation = generation_;
+        lease->counted = true;
+        lease->generation = generation_;
         if (!idle_.empty()) {
-            std::unique_ptr<WebModule> module = std::move(idle_.back());
+            lease->module = std::move(idle_.back());
             idle_.pop_back();
-            return module;
+            return lease;
         }
         create = moduleClass_;
     }
-    // Building an action table is not pool work: done outside the lock.
-    try {
-        return create();
-    } catch (...) {
-        std::lock_guard lock(mutex_);
-        --inUse_;
-        throw;
-    }
+    // Building an action table is not pool work: done outside the lock. When it fails, the
+    // lease gives the place back.
+    lease->module = create();
+    return lease;
 }
 
-void TWebRequestHandler::HandleRequest(ServiceContext& context, const TWebRequest& request,
-                                       TWebResponse& response) {
-    std::unique_ptr<WebModule> module;
-    unsigned generation = 0;
+void TWebRequestHandler::giveBack(std::unique_ptr<WebModule> module, unsigned generation) {
+    std::lock_guard lock(mutex_);
+    --inUse_;
+    if (module && generation == generation_) {
+        idle_.push_back(std::move(module));
+    }  // else an instance of a replaced class is dropped, after the lock is released
+}
+
+ReplyLeasePtr TWebRequestHandler::HandleRequest(ServiceContext& context, const TWebRequest& request,
+                                                TWebResponse& response) {
+    std::unique_ptr<ModuleLease> lease;
     try {
-        module = take(generation);
+        lease = take();
     } catch (const Exception& error) {
         response.setStatusCode(500);
         response.setRawContent(error.message().toLatin1().toStdString(),
                                "text/html; charset=ISO-8859-1");
-        return;
-    }
-
-    auto fail = [&](const QString& message) {
-        response.setStatusCode(500);
-        response.setContentType(std::string());
-        response.setContent(InternalErrorPage(message, request.PathInfo()));
-    };
-    try {
-        module->dispatch(context, request, response);
-    } catch (const Exception& error) {
-        fail(error.message());
-    } catch (const std::bad_alloc&) {
-        fail(QStringLiteral("Out of memory"));
-    } catch (const std::exception& error) {
-        fail(QString::fromUtf8(error.what()));
+        return nullptr;
     } catch (...) {
-        fail(QStringLiteral("Unknown error"));
+        // No instance could be made (out of memory): the request still gets the error page.
+        SetInternalErrorPage(request, response);
+        return nullptr;
     }
 
-    std::lock_guard lock(mutex_);
-    --inUse_;
-    if (generation == generation_) {
-        idle_.push_back(std::move(module));
-    }  // else an instance of a replaced class is dropped, after the lock is released
+    try {
+        lease->module->dispatch(context, request, response);
+    } catch (...) {
+        SetInternalErrorPage(request, response);
+    }
+    return lease;
 }
 
 }  // namespace qz

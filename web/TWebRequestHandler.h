@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/ReplyLease.h"
 #include "web/WebModule.h"
 
 #include <functional>
@@ -25,12 +26,19 @@ class TWebRequestHandler {
     // The class of module to create. Instances of an earlier class that are idle are dropped.
     void setWebModuleClass(ModuleClass moduleClass);
 
-    // Takes an instance, dispatches, gives it back. Never throws: failures become replies.
-    void HandleRequest(ServiceContext& context, const TWebRequest& request, TWebResponse& response);
+    // Takes an instance and dispatches. The instance stays in use until the returned lease ends,
+    // which the transport does once the reply has been sent; empty when no instance was taken
+    // (the pool-limit reply). Never throws: failures become replies.
+    [[nodiscard]] ReplyLeasePtr HandleRequest(ServiceContext& context, const TWebRequest& request,
+                                              TWebResponse& response);
 
   private:
-    // Counts the instance in use; `generation` tells later whether its class is still current.
-    std::unique_ptr<WebModule> take(unsigned& generation);
+    class ModuleLease;
+
+    // An instance counted in use, with the generation that tells later whether its class is
+    // still current.
+    std::unique_ptr<ModuleLease> take();
+    void giveBack(std::unique_ptr<WebModule> module, unsigned generation);
 
     mutable std::mutex mutex_;
     ModuleClass moduleClass_;

@@ -1,14 +1,15 @@
 #include "web/ToplaSum.h"
 
 #include "base/NumberText.h"
+#include "http/QueryFieldList.h"
 #include "web/FloatText.h"
-#include "web/QueryFieldList.h"
+#include "web/Pages.h"
 
 namespace qz {
 
 std::string ToplaReply(const QueryFieldList& fields) {
     if (fields.count() != 2) {
-        return "Parametre Hata";
+        return kParameterError;
     }
     const long double a = ParseFloatText(fields.value(u"a").toStdString());
     const long double b = ParseFloatText(fields.value(u"b").toStdString());

@@ -1,27 +1,27 @@
 #include "web/WebModule.h"
 
 #include "base/AsciiCase.h"
-#include "web/TWebRequest.h"
+#include "http/TWebRequest.h"
 
 namespace qz {
 
 namespace {
 
-QStringView withoutLoneSlash(const QString& path) {
+QStringView WithoutLoneSlash(const QString& path) {
     return path == u"/" ? QStringView() : QStringView(path);
 }
 
-bool samePath(QStringView a, QStringView b) {
+bool SamePath(QStringView a, QStringView b) {
     return EqualsAsciiNoCase(a, b);
 }
 
 }  // namespace
 
 const WebModule::Action* WebModule::actionFor(const QString& pathInfo) const {
-    const QStringView wanted = withoutLoneSlash(pathInfo);
+    const QStringView wanted = WithoutLoneSlash(pathInfo);
     const Action* fallback = nullptr;
     for (const Action& action : actions_) {
-        if (samePath(withoutLoneSlash(action.path), wanted)) {
+        if (SamePath(WithoutLoneSlash(action.path), wanted)) {
             return &action;
         }
         if (action.isDefault && !fallback) {

@@ -1,11 +1,12 @@
 #include "app/core/HeadlessService.h"
 
 #include "app/core/ServerControl.h"
+#include "base/Exception.h"
 #include "base/Platform.h"
-#include "console/AddressLookup.h"
-#include "console/SettingsFile.h"
-#include "console/StoredLiveSettings.h"
-#include "console/StreamLogSink.h"
+#include "log/StreamLogSink.h"
+#include "lookup/AddressLookup.h"
+#include "settings/SettingsFile.h"
+#include "settings/StoredLiveSettings.h"
 
 #include <cstdio>
 
@@ -13,15 +14,10 @@ namespace qz {
 
 namespace {
 
-void printError(const QString& message) {
+void PrintError(const QString& message) {
     const std::string text = message.toStdString() + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
-}
-
-// Every error of the system carries its text as UTF-8 in what().
-QString messageOf(const std::exception& error) {
-    return QString::fromUtf8(error.what());
 }
 
 }  // namespace
@@ -31,7 +27,7 @@ int RunHeadless(const HeadlessOptions& options) {
     platform::BlockTerminationSignals();
     const platform::Utf8ConsoleOutput utf8Console;
     const int exitCode =
-        RunHeadless(options, {{}, [] { return platform::WaitForTerminationSignal(); }, printError});
+        RunHeadless(options, {{}, [] { return platform::WaitForTerminationSignal(); }, PrintError});
     platform::TerminationFinished(exitCode);
     return exitCode;
 }
@@ -45,7 +41,7 @@ int RunHeadless(const HeadlessOptions& options, const HeadlessHooks& hooks) {
     StoredLiveSettings settings(stored);
     // Without a window, the position keys keep what the file has.
     ServerControl control(settings, log, options.settingsPath, [&stored] {
-        return WindowPlacement{stored.top, stored.left, stored.initMax};
+        return WindowPlacement{stored.web.top, stored.web.left, stored.web.maximised};
     });
     // The same first step of Start as in the window; an empty base address skips it.
     AddressLookup lookup(options.lookupBase, settings, log);
@@ -53,10 +49,15 @@ int RunHeadless(const HeadlessOptions& options, const HeadlessHooks& hooks) {
 
     try {
         control.Start();
-    } catch (const std::exception& error) {
+    } catch (...) {
         log.flush();
-        hooks.reportError(messageOf(error));
-        return 1;
+        hooks.reportError(CurrentExceptionMessage());
+        // Running although Start failed: only its last step, writing the settings, went wrong.
+        // The listener and the database stay up and serve; ending here would make a read-only
+        // settings folder a restart loop under a service manager.
+        if (control.state() != ServerControl::State::Running) {
+            return 1;
+        }
     }
     if (hooks.started) {
         hooks.started();
@@ -65,9 +66,9 @@ int RunHeadless(const HeadlessOptions& options, const HeadlessHooks& hooks) {
     hooks.waitForStop();
     try {
         control.Stop();
-    } catch (const std::exception& error) {
+    } catch (...) {
         log.flush();
-        hooks.reportError(messageOf(error));
+        hooks.reportError(CurrentExceptionMessage());
         return 1;
     }
     log.flush();

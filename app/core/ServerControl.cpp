@@ -2,8 +2,9 @@
 
 #include "base/Exception.h"
 #include "base/StrToInt.h"
-#include "console/LiveSettings.h"
-#include "console/LogSink.h"
+#include "log/LogSink.h"
+#include "settings/LiveSettings.h"
+#include "web/TWebRequestHandler.h"
 
 namespace qz {
 
@@ -13,15 +14,20 @@ ServerControl::ServerControl(LiveSettings& settings, LogSink& log, QString setti
       log_(log),
       settingsPath_(std::move(settingsPath)),
       placement_(std::move(placement)),
-      FBridge(*this) {
-    database_.ADOConnection1.setOnConnectComplete([this] { onConnectComplete(); });
-    database_.ADOConnection1.setOnDisconnect([this] { onDisconnect(); });
+      FBridge(
+          [this](const TWebRequest& request, TWebResponse& response) {
+              return WebRequestHandler()->HandleRequest(*this, request, response);
+          },
+          [this](const QString& message) { log_.AppendLogLine(message); }) {
+    auto session = database_.lock();
+    session.connection().setOnConnectComplete([this] { onConnectComplete(); });
+    session.connection().setOnDisconnect([this] { onDisconnect(); });
 }
 
 ServerControl::~ServerControl() {
     FBridge.setActive(false);
     logConnectionEvents_ = false;
-    database_.ADOConnection1.close();
+    database_.lock().connection().close();
 }
 
 void ServerControl::Start() {
@@ -36,7 +42,7 @@ void ServerControl::Start() {
 void ServerControl::Stop() {
     FBridge.setActive(false);
     FBridge.Bindings().clear();
-    database_.ADOConnection1.close();
+    database_.lock().connection().close();
 }
 
 void ServerControl::StartListening() {
@@ -57,39 +63,34 @@ void ServerControl::StartListening() {
 }
 
 void ServerControl::Baglan() {
-    std::lock_guard lock(database_.QueryLock);
-    database_.ADOConnection1.setSettings(
-        db::ConnectionSettings{settings_.sqlServer(), settings_.databaseUser(),
-                               settings_.databasePassword(), settings_.companyCode()});
     const db::Timeouts defaults;
-    database_.ADOConnection1.setTimeouts(
-        {settings_.connectionTimeout().value_or(defaults.connection),
-         settings_.commandTimeout().value_or(defaults.command)});
-    database_.ADOConnection1.open();
-    database_.ADOQuery1.close();
-    database_.ADOConnection1.selectCompanyDatabase();
+    database_.lock().openCompany(db::ConnectionSettings{settings_.server(), settings_.user(),
+                                                        settings_.password(), settings_.company()},
+                                 {settings_.connectionTimeout().value_or(defaults.connection),
+                                  settings_.commandTimeout().value_or(defaults.command)});
 }
 
 void ServerControl::WriteINI() {
     const WindowPlacement place = placement_ ? placement_() : WindowPlacement{};
     WebServiceSettings values;
-    values.unvan = settings_.title();
+    values.title = settings_.title();
     values.top = place.top;
     values.left = place.left;
     values.host = settings_.host();
     values.port = settings_.port();
     values.md5 = settings_.md5();
-    values.getip = settings_.useExternalAddress();
-    values.initMax = place.maximised;
+    values.useExternalAddress = settings_.useExternalAddress();
+    values.maximised = place.maximised;
     qz::WriteINI(settingsPath_, values);
 }
 
-ServerControl::State ServerControl::state() const {
+ServerControl::State ServerControl::state() {
     if (!FBridge.Active()) {
         return State::Stopped;
     }
-    // Running only once Baglan opened the connection on the company database.
-    return database_.ADOConnection1.companySelected() ? State::Running : State::HalfStarted;
+    // Running only once Baglan opened the connection on the company database. Read under the
+    // query lock: a request thread may be closing a lost link right now.
+    return database_.lock().connection().companySelected() ? State::Running : State::HalfStarted;
 }
 
 bool ServerControl::md5Option() const {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "console/SettingsFile.h"
 #include "db/Database.h"
+#include "http/WebBridge.h"
+#include "settings/SettingsFile.h"
 #include "web/ServiceContext.h"
-#include "web/WebBridge.h"
 
 #include <QString>
 
@@ -50,7 +50,8 @@ class ServerControl : public ServiceContext {
     void Baglan();
     void WriteINI();
 
-    State state() const;
+    // Takes the query lock: a request that holds it makes this wait.
+    State state();
     WebBridge& bridge() { return FBridge; }
 
     // ServiceContext

@@ -7,30 +7,6 @@
 
 namespace qz {
 
-QString CurrentExceptionMessage() {
-    try {
-        throw;
-    } catch (const Exception& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Unknown exception");
-    }
-}
-
-std::string CurrentExceptionClassName() {
-    try {
-        throw;
-    } catch (const Exception& error) {
-        return error.className();
-    } catch (const std::bad_alloc&) {
-        return "EOutOfMemory";
-    } catch (...) {
-        return "Exception";
-    }
-}
-
 bool RunHandler(ErrorPresenter& presenter, const QString& caption,
                 const std::function<void()>& handler) noexcept {
     QString text;

@@ -14,10 +14,4 @@ class ErrorPresenter;
 bool RunHandler(ErrorPresenter& presenter, const QString& caption,
                 const std::function<void()>& handler) noexcept;
 
-// The message a caught exception carries, for the error displays: the qz::Exception's text, the
-// UTF-8 what() of any other std::exception.
-QString CurrentExceptionMessage();
-// The class name the fatal box shows for the current exception.
-std::string CurrentExceptionClassName();
-
 }  // namespace qz

@@ -8,7 +8,7 @@ namespace qz {
 // settings changed (Windows: WM_SETTINGCHANGE for "intl"). Elsewhere the separator comes from the
 // environment at start-up and nothing announces changes, so this filter does nothing there.
 class RegionalSettingsWatcher : public QAbstractNativeEventFilter {
-public:
+  public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 };
 

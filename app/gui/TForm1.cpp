@@ -7,8 +7,8 @@
 #include "app/gui/OpenBrowser.h"
 #include "app/gui/ProgramIcon.h"
 #include "app/gui/WindowFont.h"
-#include "console/AddressLookup.h"
-#include "console/SettingsFile.h"
+#include "lookup/AddressLookup.h"
+#include "settings/SettingsFile.h"
 
 #include "ui_TForm1.h"
 
@@ -125,18 +125,18 @@ void TForm1::FormCreate() {
 
 void TForm1::readSettings() {
     const StoredSettings stored = ReadSettings(settingsPath_);
-    ui_->Edit1->setText(stored.sunucu);
-    ui_->Edit4->setText(stored.kullanici);
-    ui_->Edit2->setText(stored.parola);
-    ui_->Edit5->setText(stored.firma);
+    ui_->Edit1->setText(stored.server);
+    ui_->Edit4->setText(stored.user);
+    ui_->Edit2->setText(stored.password);
+    ui_->Edit5->setText(stored.company);
     connectionTimeout_ = stored.connectionTimeout;
     commandTimeout_ = stored.commandTimeout;
-    ui_->Edit6->setText(stored.unvan);
-    ui_->Edit3->setText(stored.host);
-    ui_->EditPort->setText(stored.port);
-    ui_->CheckBox1->setChecked(stored.md5);
-    ui_->CheckBox2->setChecked(stored.getip);
-    md5_ = stored.md5;
+    ui_->Edit6->setText(stored.web.title);
+    ui_->Edit3->setText(stored.web.host);
+    ui_->EditPort->setText(stored.web.port);
+    ui_->CheckBox1->setChecked(stored.web.md5);
+    ui_->CheckBox2->setChecked(stored.web.useExternalAddress);
+    md5_ = stored.web.md5;
 }
 
 void TForm1::centreOnDesktop() {
@@ -253,19 +253,19 @@ bool TForm1::useExternalAddress() const {
     return ui_->CheckBox2->isChecked();
 }
 
-QString TForm1::sqlServer() const {
+QString TForm1::server() const {
     return ui_->Edit1->text();
 }
 
-QString TForm1::databaseUser() const {
+QString TForm1::user() const {
     return ui_->Edit4->text();
 }
 
-QString TForm1::databasePassword() const {
+QString TForm1::password() const {
     return ui_->Edit2->text();
 }
 
-QString TForm1::companyCode() const {
+QString TForm1::company() const {
     return ui_->Edit5->text();
 }
 

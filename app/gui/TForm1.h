@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/gui/TrayClicks.h"
-#include "console/LiveSettings.h"
-#include "console/LogSink.h"
+#include "log/LogSink.h"
+#include "settings/LiveSettings.h"
 
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -50,10 +50,10 @@ class TForm1 : public QWidget, public LiveSettings, public LogSink {
     QString port() const override;
     bool useExternalAddress() const override;
     bool md5() const override { return md5_.load(); }
-    QString sqlServer() const override;
-    QString databaseUser() const override;
-    QString databasePassword() const override;
-    QString companyCode() const override;
+    QString server() const override;
+    QString user() const override;
+    QString password() const override;
+    QString company() const override;
     std::optional<int> connectionTimeout() const override { return connectionTimeout_; }
     std::optional<int> commandTimeout() const override { return commandTimeout_; }
 

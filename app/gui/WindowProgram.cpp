@@ -5,6 +5,7 @@
 #include "app/gui/ProgramIcon.h"
 #include "app/gui/RegionalSettingsWatcher.h"
 #include "app/gui/TForm1.h"
+#include "base/Exception.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -3,12 +3,14 @@
 // Ctrl+Break/Ctrl+C) ending it with 0.
 
 #include "support/CannedHttpServer.h"
+#include "support/FileSizeLimit.h"
+#include "support/Files.h"
+#include "support/HeadlessService.h"
 #include "support/RawHttpClient.h"
 #include "support/StopProcess.h"
 #include "support/Wine.h"
 
-#include <QFile>
-#include <QProcess>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,7 +18,6 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
-#include <thread>
 
 #ifdef _WIN32
 #include "base/Platform.h"
@@ -30,8 +31,8 @@ class HeadlessProcessTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        QFile company(dir_.filePath(QStringLiteral("QZ_DEMO.sqlite")));
-        ASSERT_TRUE(company.open(QIODevice::WriteOnly));
+        // An empty file is an empty SQLite database: enough for the company to be selected.
+        test::WriteFile(dir_.filePath(QStringLiteral("QZ_DEMO.sqlite")), {});
     }
 
     void writeSettings(const QString& port, const QString& company = QStringLiteral("DEMO"),
@@ -41,27 +42,19 @@ class HeadlessProcessTest : public ::testing::Test {
     }
     // The [MSSQL] lines as given.
     void writeFile(const QString& mssql, const QString& port, const QString& extra = QString()) {
-        QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(
+        test::WriteFile(
+            settingsPath(),
             QStringLiteral("[MSSQL]\r\n%1[WebServis]\r\nUnvan=Şube\r\nTop=40\r\nPort=%2\r\n%3")
                 .arg(mssql, port, extra)
                 .toUtf8());
     }
-    QString settingsText() const {
-        QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString settingsPath() const { return dir_.filePath(QStringLiteral("Velkor.INI")); }
+    QString settingsText() const { return QString::fromUtf8(test::ReadFile(settingsPath())); }
 
     void start(const QStringList& arguments = {QStringLiteral("--no-lookup")}) {
-        process_.setWorkingDirectory(dir_.path());
-        test::PrepareForStop(process_);
-        process_.start(QStringLiteral(QZ_SERVER_BINARY),
-                       QStringList{QStringLiteral("--headless")} + arguments);
-        ASSERT_TRUE(process_.waitForStarted());
+        service_.start(arguments);
     }
-
-    bool waitUntilServing(std::uint16_t port) { return test::WaitUntilServing(port); }
+    bool waitUntilServing(std::uint16_t port) { return service_.waitUntilServing(port); }
 
     // The program ended after a whole Stop: exit code 0, the start and stop lines, no error.
     void expectCleanStop() {
@@ -77,7 +70,8 @@ class HeadlessProcessTest : public ::testing::Test {
     }
 
     QTemporaryDir dir_;
-    QProcess process_;
+    test::HeadlessService service_{QStringLiteral(QZ_SERVER_BINARY), dir_.path()};
+    QProcess& process_ = service_.process();
 };
 
 class TerminationTest : public HeadlessProcessTest,
@@ -90,16 +84,16 @@ TEST_P(TerminationTest, StopsAndExitsWithZero) {
     ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
 
     if (!test::SendStop(process_, GetParam())) {
-        process_.kill();
+        // Ended the usual way: a killed program can leave its console's host behind, holding
+        // this test's output open.
+        ASSERT_TRUE(service_.stop());
         ASSERT_TRUE(test::UnderWine()) << "could not send " << test::StopKindName(GetParam());
         GTEST_SKIP() << "Wine cannot send " << test::StopKindName(GetParam());
     }
     expectCleanStop();
 
     // The position keys kept what the file had; the title came through in the file's encoding.
-    QFile file(dir_.filePath(QStringLiteral("Velkor.INI")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = settingsText();
     EXPECT_TRUE(
         text.contains(QStringLiteral("Unvan=Şube\r\nTop=40\r\nPort=%1\r\nLeft=0\r\n").arg(port)))
         << text.toStdString();
@@ -115,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest,
 TEST_F(HeadlessProcessTest, AConsoleShowsUtf8WhileTheServiceRuns) {
     const std::uint16_t port = test::FreePort();
     writeSettings(QString::number(port));
-    process_.setWorkingDirectory(dir_.path());
-    test::PrepareForStop(process_);
+    // The starter gave the program a console of its own.
     const auto prepared = process_.createProcessArgumentsModifier();
     process_.setCreateProcessArgumentsModifier(
         [prepared](QProcess::CreateProcessArguments* arguments) {
@@ -223,7 +216,33 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStartCase{"PortHeld", "held", "DEMO",
                         "Could not bind socket. Address and port are already in use.\n"},
         FailedStartCase{"NoCompany", "free", "NONE", "Cannot open database \"QZ_NONE\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
+
+#if defined(QZ_HAVE_FILE_SIZE_LIMIT)
+// A settings file that cannot be written fails only the last step of Start: the service says so
+// and serves on, so a service manager does not restart it over and over.
+TEST_F(HeadlessProcessTest, SettingsThatCannotBeWrittenAtStartAreReportedAndServingGoesOn) {
+    const std::uint16_t port = test::FreePort();
+    writeSettings(QString::number(port));
+    const QString before = settingsText();
+    {
+        // The service keeps the limit: no settings file fits into it.
+        test::FileSizeLimit limit(16);
+        start();
+    }
+    ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
+    EXPECT_EQ(test::Exchange(port, "GET /topla?a=1&b=2 HTTP/1.0\r\n\r\n").body(), "3");
+
+    ASSERT_TRUE(service_.stop());
+    EXPECT_EQ(process_.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(process_.readAllStandardError()),
+              QStringLiteral("Unable to write to .\\Velkor.INI\n"));
+    EXPECT_EQ(QString::fromUtf8(process_.readAllStandardOutput()),
+              QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\nSQL Servis Durdu.\n"
+                             "Web Servis Durdu.\n"));
+    EXPECT_EQ(settingsText(), before);
+}
+#endif
 
 TEST_F(HeadlessProcessTest, TheLookupRunsFirstAndItsAddressBecomesTheHost) {
     test::CannedHttpServer site(
@@ -325,7 +344,7 @@ TEST_F(HeadlessProcessTest, WithoutASqlServerDriverStartSaysWhichWereTriedAndHow
     // A driver manager whose configuration lists no driver at all.
     QTemporaryDir odbc;
     ASSERT_TRUE(odbc.isValid());
-    QFile(odbc.filePath(QStringLiteral("odbcinst.ini"))).open(QIODevice::WriteOnly);
+    test::WriteFile(odbc.filePath(QStringLiteral("odbcinst.ini")), {});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ODBCSYSINI"), odbc.path());
     environment.insert(QStringLiteral("HOME"), odbc.path());

@@ -3,7 +3,7 @@
 
 #include "app/core/ServerControl.h"
 #include "base/Exception.h"
-#include "console/StoredLiveSettings.h"
+#include "settings/StoredLiveSettings.h"
 #include "support/RawHttpClient.h"
 #include "support/RecordingLog.h"
 #include "web/TWebModule1.h"
@@ -20,11 +20,11 @@ namespace {
 
 using State = ServerControl::State;
 
-QStringList startLines() {
+QStringList StartLines() {
     return {QStringLiteral("Web Servis Başladı"), QStringLiteral("SQL Servis Başladı")};
 }
 
-QStringList stopLines() {
+QStringList StopLines() {
     return {QStringLiteral("SQL Servis Durdu."), QStringLiteral("Web Servis Durdu.")};
 }
 
@@ -37,9 +37,9 @@ class ServerControlTest : public ::testing::Test {
         QFile company(dir_.filePath(QStringLiteral("QZ_DEMO.sqlite")));
         ASSERT_TRUE(company.open(QIODevice::WriteOnly));
         StoredSettings values;
-        values.sunucu = QStringLiteral("sqlite:") + dir_.path();
-        values.firma = QStringLiteral("DEMO");
-        values.port = QString::number(port_);
+        values.server = QStringLiteral("sqlite:") + dir_.path();
+        values.company = QStringLiteral("DEMO");
+        values.web.port = QString::number(port_);
         settings_.setValues(values);
     }
 
@@ -60,7 +60,7 @@ class ServerControlTest : public ::testing::Test {
 TEST_F(ServerControlTest, StartAndStopLogTheirLinesAndWriteTheSettings) {
     control_.Start();
     EXPECT_EQ(control_.state(), State::Running);
-    EXPECT_EQ(log_.lines(), startLines());
+    EXPECT_EQ(log_.lines(), StartLines());
     EXPECT_EQ(get("/"), "HTTP/1.1 200 OK");
 
     QFile file(settingsPath());
@@ -72,7 +72,7 @@ TEST_F(ServerControlTest, StartAndStopLogTheirLinesAndWriteTheSettings) {
 
     control_.Stop();
     EXPECT_EQ(control_.state(), State::Stopped);
-    EXPECT_EQ(log_.lines(), startLines() + stopLines());
+    EXPECT_EQ(log_.lines(), StartLines() + StopLines());
     EXPECT_TRUE(control_.bridge().Bindings().empty());
     EXPECT_THROW(test::RawHttpClient{port_}, std::system_error);
 }
@@ -150,28 +150,28 @@ TEST_F(ServerControlTest, AFailedLookupStopsStartBeforeTheListener) {
 
 TEST_F(ServerControlTest, AMissingCompanyDatabaseLeavesTheServiceHalfStarted) {
     StoredSettings values = settings_.values();
-    values.firma = QStringLiteral("NONE");
+    values.company = QStringLiteral("NONE");
     settings_.setValues(values);
     EXPECT_THROW(control_.Start(), Exception);
     EXPECT_EQ(control_.state(), State::HalfStarted);
-    EXPECT_EQ(log_.lines(), startLines());
+    EXPECT_EQ(log_.lines(), StartLines());
     EXPECT_EQ(get("/"), "HTTP/1.1 200 OK") << "the listener keeps answering";
     EXPECT_FALSE(QFile::exists(settingsPath()));
     // The connection opened before the selection failed: Stop closes it.
     control_.Stop();
     EXPECT_EQ(control_.state(), State::Stopped);
-    EXPECT_EQ(log_.lines(), startLines() + stopLines());
+    EXPECT_EQ(log_.lines(), StartLines() + StopLines());
 }
 
 TEST_F(ServerControlTest, AConnectionThatCannotOpenLogsItsLinesAndStopLogsNothingMore) {
     StoredSettings values = settings_.values();
-    values.sunucu = QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("no-such-folder"));
+    values.server = QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("no-such-folder"));
     settings_.setValues(values);
     EXPECT_THROW(control_.Start(), Exception);
     EXPECT_EQ(control_.state(), State::HalfStarted);
-    EXPECT_EQ(log_.lines(), startLines());
+    EXPECT_EQ(log_.lines(), StartLines());
     control_.Stop();
-    EXPECT_EQ(log_.lines(), startLines()) << "the connection was never open";
+    EXPECT_EQ(log_.lines(), StartLines()) << "the connection was never open";
 }
 
 TEST_F(ServerControlTest, ASettingsFileThatCannotBeWrittenFailsOnlyTheLastStep) {

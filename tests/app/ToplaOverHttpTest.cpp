@@ -2,18 +2,15 @@
 // Windows: with a comma and with a point as the account's decimal separator) reads and writes
 // numbers with that decimal separator.
 
+#include "support/Files.h"
+#include "support/HeadlessService.h"
 #include "support/RawHttpClient.h"
-#include "support/StopProcess.h"
 #include "support/UserDecimalSeparator.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 namespace qz {
 namespace {
@@ -32,7 +29,7 @@ struct LocaleRun {
 
 class ToplaOverHttpTest : public ::testing::TestWithParam<LocaleRun> {};
 
-std::string errorPage(const std::string& message) {
+std::string ErrorPage(const std::string& message) {
     return "<html><body><h1>Internal Application Error</h1>\r\n<p>" + message +
            "\r\n<p><hr width=\"100%\"><i>/topla</i></body></html>";
 }
@@ -42,51 +39,36 @@ TEST_P(ToplaOverHttpTest, SumsWithTheRegionalSeparator) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::uint16_t port = test::FreePort();
-    {
-        // An empty company database: /topla reads nothing from it.
-        QFile(dir.filePath(QStringLiteral("QZ_YOK.sqlite"))).open(QIODevice::WriteOnly);
-        QFile file(dir.filePath(QStringLiteral("Velkor.INI")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(
-            QStringLiteral("[MSSQL]\r\nSunucu=sqlite:%1\r\nFirma=YOK\r\n[WebServis]\r\nPort=%2\r\n")
-                .arg(dir.path())
-                .arg(port)
-                .toUtf8());
-    }
+    // An empty company database: /topla reads nothing from it.
+    test::WriteFile(dir.filePath(QStringLiteral("QZ_YOK.sqlite")), {});
+    test::WriteFile(
+        dir.filePath(QStringLiteral("Velkor.INI")),
+        QStringLiteral("[MSSQL]\r\nSunucu=sqlite:%1\r\nFirma=YOK\r\n[WebServis]\r\nPort=%2\r\n")
+            .arg(dir.path())
+            .arg(port)
+            .toUtf8());
     const test::UserDecimalSeparator regional(QString::fromLatin1(run.separator));
-    QProcess process;
+    test::HeadlessService service(QStringLiteral(QZ_SERVER_BINARY), dir.path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(run.locale));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(dir.path());
-    test::PrepareForStop(process);
-    process.start(QStringLiteral(QZ_SERVER_BINARY),
-                  {QStringLiteral("--headless"), QStringLiteral("--no-lookup")});
-    ASSERT_TRUE(process.waitForStarted());
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        try {
-            up = !test::Exchange(port, "GET / HTTP/1.0\r\n\r\n").empty();
-        } catch (const std::exception&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    ASSERT_TRUE(up) << process.readAllStandardError().toStdString();
+    service.process().setProcessEnvironment(environment);
+    service.start();
+    ASSERT_TRUE(service.waitUntilServing(port))
+        << service.process().readAllStandardError().toStdString();
 
     for (const ToplaCase& c : run.cases) {
         const test::RawReply reply = test::Exchange(
             port, std::string("GET /topla?") + c.query + " HTTP/1.1\r\nHost: t\r\n\r\n");
         if (c.error) {
             EXPECT_EQ(reply.statusLine(), "HTTP/1.1 500 Internal Server Error") << c.query;
-            EXPECT_EQ(reply.body(), errorPage(c.body)) << c.query;
+            EXPECT_EQ(reply.body(), ErrorPage(c.body)) << c.query;
         } else {
             EXPECT_EQ(reply.statusLine(), "HTTP/1.1 200 OK") << c.query;
             EXPECT_EQ(reply.body(), c.body) << c.query;
         }
     }
-    ASSERT_TRUE(test::SendStop(process, test::StopKind::Interrupt));
-    ASSERT_TRUE(process.waitForFinished(20000));
-    EXPECT_EQ(process.exitCode(), 0);
+    ASSERT_TRUE(service.stop());
+    EXPECT_EQ(service.process().exitCode(), 0);
 }
 
 const std::vector<ToplaCase> kCommon = {
@@ -107,7 +89,7 @@ const std::vector<ToplaCase> kCommon = {
     {"a=1E4000&b=-1E4000", "0", false},
 };
 
-std::vector<ToplaCase> with(std::vector<ToplaCase> extra) {
+std::vector<ToplaCase> With(std::vector<ToplaCase> extra) {
     std::vector<ToplaCase> all = kCommon;
     all.insert(all.end(), extra.begin(), extra.end());
     return all;
@@ -117,16 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
     Locales, ToplaOverHttpTest,
     ::testing::Values(
         LocaleRun{"tr_TR.UTF-8", ",",
-                  with({{"a=1,5&b=2,25", "3,75", false},
+                  With({{"a=1,5&b=2,25", "3,75", false},
                         {"a=1.5&b=2.25", "'1.5' is not a valid floating point value", true},
                         {"a=,&b=1", "',' is not a valid floating point value", true},
                         {"a=0,1&b=0,2", "0,3", false}})},
         LocaleRun{"C", ".",
-                  with({{"a=1.5&b=2.25", "3.75", false},
+                  With({{"a=1.5&b=2.25", "3.75", false},
                         {"a=1,5&b=2,25", "'1,5' is not a valid floating point value", true},
                         {"a=0.1&b=0.2", "0.3", false},
                         {"a=5.&b=.5", "5.5", false}})}),
-    [](const auto& info) { return std::string(info.param.locale[0] == 'C' ? "C" : "Turkish"); });
+    [](const auto& test) { return std::string(test.param.locale[0] == 'C' ? "C" : "Turkish"); });
 
 }  // namespace
 }  // namespace qz

@@ -18,6 +18,25 @@ namespace {
 
 #ifndef _WIN32
 
+// Whether "DRIVER" and "driver" are the same without regard to case under the C library's case
+// rules of the moment, as the ODBC driver manager and the drivers compare keywords. The address
+// sanitizer puts a strcasecmp of its own in the C library's place that follows no locale; under
+// it the C library's case table, which its own strcasecmp reads, tells the same.
+bool KeywordsMatchWithoutCase() {
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string upper = "DRIVER";
+    const std::string lower = "driver";
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(upper[i])) != lower[i]) {
+            return false;
+        }
+    }
+    return true;
+#else
+    return strcasecmp("DRIVER", "driver") == 0;
+#endif
+}
+
 // What the application object does with LANG=tr_TR.UTF-8, and what the service undoes at once.
 // The fixture puts the process locale and the environment back as they were.
 class NeutralCLocaleTest : public ::testing::Test {
@@ -43,10 +62,10 @@ TEST_F(NeutralCLocaleTest, KeywordsMatchWithoutCaseAndNumbersUseThePointAgain) {
             << "the locale is missing: localedef -i " << std::string(regional, 5) << " -f UTF-8 "
             << regional;
         // The fault: under these case rules "DRIVER" and "driver" differ.
-        ASSERT_NE(strcasecmp("DRIVER", "driver"), 0);
+        ASSERT_FALSE(KeywordsMatchWithoutCase());
 
         platform::UseNeutralCLocale();
-        EXPECT_EQ(strcasecmp("DRIVER", "driver"), 0);
+        EXPECT_TRUE(KeywordsMatchWithoutCase());
         EXPECT_EQ(std::toupper('i'), 'I');
         EXPECT_EQ(std::tolower('I'), 'i');
         EXPECT_STREQ(std::localeconv()->decimal_point, ".");
@@ -82,11 +101,11 @@ TEST_F(NeutralCLocaleTest, ALocaleTakenFromTheEnvironmentKeepsNeutralCaseRules) 
         Set("LC_CTYPE", c.lcCtype);
         Set("LANG", c.lang);
         ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr);
-        ASSERT_NE(strcasecmp("DRIVER", "driver"), 0) << "the regional case rules";
+        ASSERT_FALSE(KeywordsMatchWithoutCase()) << "the regional case rules";
 
         platform::NeutralizeLocaleEnvironment();
         ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr);
-        EXPECT_EQ(strcasecmp("DRIVER", "driver"), 0);
+        EXPECT_TRUE(KeywordsMatchWithoutCase());
         EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
         EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "tr_TR.UTF-8");
         EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "tr_TR.UTF-8");

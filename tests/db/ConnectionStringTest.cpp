@@ -187,8 +187,8 @@ TEST(ConnectionStringTest, SqliteCompanyCodesMustBePlainNames) {
     EXPECT_EQ(SqliteCompanyFileName("ADMIN"), "QZ_ADMIN.sqlite");
     EXPECT_EQ(SqliteCompanyFileName("01.2024"), "QZ_01.2024.sqlite");
     EXPECT_EQ(SqliteCompanyFileName("Şirket"), "QZ_Şirket.sqlite");
-    const QStringList refused = {"",    "a/b", "a\\b", "..", "../x", "x/../../etc",
-                                 "C:x", ".",   "a\nb"};
+    // An empty code has a message of its own (CompanySelectionTest).
+    const QStringList refused = {"a/b", "a\\b", "..", "../x", "x/../../etc", "C:x", ".", "a\nb"};
     for (const QString& bad : refused) {
         try {
             SqliteCompanyFileName(bad);

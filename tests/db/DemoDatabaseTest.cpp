@@ -1,7 +1,5 @@
 // The demo company database, written by the generator and read back through this layer.
-#ifdef QZ_HAVE_DEMO
-
-#include "EnginePeer.h"
+#include "support/EnginePeer.h"
 
 #include "db/Database.h"
 #include "demo/DemoDatabase.h"
@@ -39,7 +37,8 @@ void ExpectValidPng(const std::string& png, const std::string& code) {
         const std::string body = png.substr(at + 8, length);
         const std::uint32_t crc = BigEndian(png, at + 8 + length);
         const std::string typed = type + body;
-        EXPECT_EQ(crc, crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size()))
+        EXPECT_EQ(crc, crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                             static_cast<uInt>(typed.size())))
             << code << " " << type;
         if (type == "IHDR") {
             width = BigEndian(body, 0);
@@ -56,10 +55,12 @@ void ExpectValidPng(const std::string& png, const std::string& code) {
     EXPECT_EQ(at, png.size()) << code;
     ASSERT_GT(width, 0u);
     std::string raw((width * 3 + 1) * height, '\0');
-    uLongf rawSize = raw.size();
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize,
-                         reinterpret_cast<const Bytef*>(data.data()), data.size()),
-              Z_OK)
+    // zlib's lengths are 32 bits wide on Windows; a picture is far smaller.
+    uLongf rawSize = static_cast<uLongf>(raw.size());
+    ASSERT_EQ(
+        uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize,
+                   reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size())),
+        Z_OK)
         << code;
     EXPECT_EQ(rawSize, raw.size()) << code;
 }
@@ -70,9 +71,9 @@ class DemoDatabaseTest : public ::testing::Test {
         ASSERT_TRUE(folder_.isValid());
         const QString file = QDir(folder_.path()).filePath("QZ_ADMIN.sqlite");
         counts_ = demo::WriteDemoDatabase(file.toStdString(), demo::Scale::Demo);
-        Baglan(database_, {"sqlite:" + folder_.path(), {}, {}, "ADMIN"});
+        session_.openCompany({"sqlite:" + folder_.path(), {}, {}, "ADMIN"});
     }
-    db::Query& query() { return database_.ADOQuery1; }
+    db::Query& query() { return session_.query(); }
     std::string one(const std::string& sql, const char* field) {
         query().setSql(sql);
         query().open();
@@ -81,6 +82,7 @@ class DemoDatabaseTest : public ::testing::Test {
 
     QTemporaryDir folder_;
     db::Database database_;
+    db::Database::Session session_ = database_.lock();
     demo::DemoCounts counts_;
 };
 
@@ -164,5 +166,3 @@ TEST_F(DemoDatabaseTest, SameScaleWritesTheSameFile) {
 
 }  // namespace
 }  // namespace qz::test
-
-#endif

@@ -1,5 +1,5 @@
-#include "EnginePeer.h"
 #include "PeerTest.h"
+#include "support/EnginePeer.h"
 
 #include "base/Exception.h"
 #include "db/Database.h"
@@ -25,19 +25,20 @@ TEST_P(LostLinkTest, ServerRestartHealsWithoutTheOperator) {
     ASSERT_TRUE(peer.has_value()) << why;
 
     db::Database database;
+    auto session = database.lock();
     int connectComplete = 0;
     int disconnect = 0;
-    database.ADOConnection1.setOnConnectComplete([&] { ++connectComplete; });
-    database.ADOConnection1.setOnDisconnect([&] { ++disconnect; });
-    Baglan(database, peer->settings);
-    db::Query& query = database.ADOQuery1;
+    session.connection().setOnConnectComplete([&] { ++connectComplete; });
+    session.connection().setOnDisconnect([&] { ++disconnect; });
+    session.openCompany(peer->settings);
+    db::Query& query = session.query();
     query.setSql("SELECT Kod FROM StokKart WHERE Kod = :k");
     query.bindText("k", "S001");
     query.open();
     ASSERT_EQ(query.fieldByName("Kod").asString(), "S001");
 
-    if (const std::optional<std::string> why = WhyServerCannotPause()) {
-        GTEST_SKIP() << *why;
+    if (const std::optional<std::string> cannot = WhyServerCannotPause()) {
+        GTEST_SKIP() << *cannot;
     }
     ASSERT_TRUE(PauseServer(GetParam()));
     // Whatever happens below, the server runs again for the cases after this one.
@@ -51,19 +52,22 @@ TEST_P(LostLinkTest, ServerRestartHealsWithoutTheOperator) {
         query.setSql("SELECT Kod FROM StokKart WHERE Kod = 'S002'");
         query.open();
         ADD_FAILURE() << "a stopped server answered";
-    } catch (const Exception& e) {
+    } catch (const db::DatabaseError& e) {
         EXPECT_EQ(e.className(), kProviderError);
         EXPECT_FALSE(e.message().trimmed().isEmpty());
         EXPECT_FALSE(e.message().contains(peer->settings.password)) << e.what();
-        std::cout << "stopped server: " << e.what() << "\n";
+        // The driver's codes say so, not the message.
+        EXPECT_TRUE(e.linkLost());
+        std::cout << "stopped server: " << e.sqlState().toStdString() << " " << e.nativeCode()
+                  << " " << e.what() << "\n";
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
-    EXPECT_FALSE(database.ADOConnection1.connected()) << "the dead connection stayed open";
+    EXPECT_FALSE(session.connection().connected()) << "the dead connection stayed open";
     EXPECT_EQ(disconnect, 1);
 
     // While the server is down every request tries to open again and fails with the message.
     EXPECT_THROW(query.open(), Exception);
-    EXPECT_FALSE(database.ADOConnection1.connected());
+    EXPECT_FALSE(session.connection().connected());
     EXPECT_EQ(connectComplete, 2);
 
     ASSERT_TRUE(ResumeServer(GetParam()));
@@ -71,7 +75,7 @@ TEST_P(LostLinkTest, ServerRestartHealsWithoutTheOperator) {
     query.bindText("k", "S002");
     ASSERT_NO_THROW(query.open());
     EXPECT_EQ(query.fieldByName("Kod").asString(), "S002");
-    EXPECT_TRUE(database.ADOConnection1.connected());
+    EXPECT_TRUE(session.connection().connected());
     EXPECT_EQ(connectComplete, 3);
 }
 
@@ -97,11 +101,12 @@ TEST(FreeTdsTest, RefusedConnectionCarriesTheDriversMessageWithoutThePassword) {
     };
     for (const db::ConnectionSettings& settings : attempts) {
         db::Database database;
+        auto session = database.lock();
         int connectComplete = 0;
-        database.ADOConnection1.setOnConnectComplete([&] { ++connectComplete; });
-        database.ADOConnection1.setSettings(settings);
+        session.connection().setOnConnectComplete([&] { ++connectComplete; });
+        session.connection().setSettings(settings);
         try {
-            database.ADOConnection1.open();
+            session.connection().open();
             ADD_FAILURE() << "a closed port accepted the login";
         } catch (const Exception& e) {
             EXPECT_EQ(e.className(), kProviderError);
@@ -112,7 +117,7 @@ TEST(FreeTdsTest, RefusedConnectionCarriesTheDriversMessageWithoutThePassword) {
             std::cout << settings.server.toStdString() << ": " << e.what() << "\n";
         }
         EXPECT_EQ(connectComplete, 1);
-        EXPECT_FALSE(database.ADOConnection1.connected());
+        EXPECT_FALSE(session.connection().connected());
     }
 }
 

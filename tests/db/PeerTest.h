@@ -1,18 +1,19 @@
 #pragma once
 
-#include "EnginePeer.h"
+#include "support/EnginePeer.h"
 
 #include "db/Database.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace qz::test {
 
-// A case written once and run against every peer: SetUp makes a Database and runs Baglan with
-// the peer's settings. A peer whose server is missing fails the case, it never skips it; only a
-// machine without the T-SQL server skips that peer's cases.
+// A case written once and run against every peer: SetUp makes a Database and opens the peer's
+// company database the way Baglan does. A peer whose server is missing fails the case, it never
+// skips it; only a machine without the T-SQL server skips that peer's cases.
 class PeerTest : public ::testing::TestWithParam<Peer> {
   protected:
     void SetUp() override {
@@ -24,11 +25,13 @@ class PeerTest : public ::testing::TestWithParam<Peer> {
         ASSERT_TRUE(setup.has_value()) << why;
         peer_ = *setup;
         database_ = std::make_unique<db::Database>();
-        ASSERT_NO_THROW(Baglan(*database_, peer_.settings));
+        session_.emplace(database_->lock());
+        ASSERT_NO_THROW(session_->openCompany(peer_.settings));
     }
 
-    db::Query& query() { return database_->ADOQuery1; }
-    db::Connection& connection() { return database_->ADOConnection1; }
+    // The case holds the query lock from its start to its end.
+    db::Query& query() { return session_->query(); }
+    db::Connection& connection() { return session_->connection(); }
     const PeerSetup& peer() const { return peer_; }
 
     // Opens `sql` and returns the rows' values of `field` as text.
@@ -45,17 +48,7 @@ class PeerTest : public ::testing::TestWithParam<Peer> {
 
     PeerSetup peer_;
     std::unique_ptr<db::Database> database_;
+    std::optional<db::Database::Session> session_;
 };
-
-inline std::string PeerCaseName(const ::testing::TestParamInfo<Peer>& info) {
-    return PeerName(info.param);
-}
-
-#define QZ_INSTANTIATE_FOR_EVERY_PEER(suite)                                      \
-    INSTANTIATE_TEST_SUITE_P(                                                     \
-        Engines, suite,                                                           \
-        ::testing::Values(::qz::test::Peer::Sqlite, ::qz::test::Peer::SqliteOdbc, \
-                          ::qz::test::Peer::Postgres, ::qz::test::Peer::Tsql),    \
-        ::qz::test::PeerCaseName)
 
 }  // namespace qz::test

@@ -1,5 +1,7 @@
 #include "PeerTest.h"
 
+#include "db/DatabaseError.h"
+
 #include "base/DecimalSeparator.h"
 #include "base/Exception.h"
 #include "db/Query.h"
@@ -192,10 +194,16 @@ TEST_P(QueryTest, ServerErrorsCarryTheServersMessage) {
     try {
         query().open();
         ADD_FAILURE() << "a missing table was read";
-    } catch (const Exception& e) {
+    } catch (const db::DatabaseError& e) {
         EXPECT_EQ(e.className(), kProviderError);
         EXPECT_TRUE(e.message().contains("tabloyok", Qt::CaseInsensitive)) << e.what();
         EXPECT_FALSE(e.message().startsWith("[")) << e.what();
+        // What the engine said beside the message comes along; a missing table is no lost link.
+        EXPECT_EQ(e.sqlState(), peer().missingTableState);
+        EXPECT_EQ(e.sqliteCode(), peer().missingTableSqliteCode);
+        EXPECT_EQ(e.nativeCode() != 0, !peer().missingTableState.isEmpty())
+            << "an ODBC driver gives its own error number";
+        EXPECT_FALSE(e.linkLost());
     }
     // The failure left the connection usable.
     EXPECT_TRUE(connection().connected());

@@ -1,5 +1,5 @@
 #include "app/gui/TForm1.h"
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include "GuiTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "app/gui/StyleManager.h"
 #include "app/gui/TForm1.h"
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "support/Wine.h"
 
 #include "GuiTestSupport.h"
@@ -214,10 +214,10 @@ TEST_F(FormTest, TheBoxesShowTheSettingsFile) {
 
 TEST_F(FormTest, NoFileGivesTheDefaults) {
     const auto form = makeForm();
-    EXPECT_EQ(form->sqlServer(), u"localhost");
-    EXPECT_EQ(form->databaseUser(), u"sa");
-    EXPECT_EQ(form->databasePassword(), u"");
-    EXPECT_EQ(form->companyCode(), u"ADMIN");
+    EXPECT_EQ(form->server(), u"localhost");
+    EXPECT_EQ(form->user(), u"sa");
+    EXPECT_EQ(form->password(), u"");
+    EXPECT_EQ(form->company(), u"ADMIN");
     EXPECT_EQ(form->title(), u"unvan");
     EXPECT_EQ(form->host(), QString::fromLatin1(kDefaultHost));
     EXPECT_EQ(form->port(), u"8080");
@@ -234,10 +234,9 @@ TEST_F(FormTest, TheLiveSettingsAreTheBoxesAtTheMomentOfUse) {
         const char* name;
         QString (TForm1::*read)() const;
     } boxes[] = {
-        {"Edit6", &TForm1::title},        {"Edit3", &TForm1::host},
-        {"EditPort", &TForm1::port},      {"Edit1", &TForm1::sqlServer},
-        {"Edit4", &TForm1::databaseUser}, {"Edit2", &TForm1::databasePassword},
-        {"Edit5", &TForm1::companyCode},
+        {"Edit6", &TForm1::title},   {"Edit3", &TForm1::host}, {"EditPort", &TForm1::port},
+        {"Edit1", &TForm1::server},  {"Edit4", &TForm1::user}, {"Edit2", &TForm1::password},
+        {"Edit5", &TForm1::company},
     };
     for (const auto& box : boxes) {
         // Used exactly as typed: no trimming.

@@ -2,10 +2,13 @@
 
 #include "app/gui/ErrorDisplay.h"
 #include "app/gui/TForm1.h"
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
+#include "support/Files.h"
 
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -83,9 +86,9 @@ class WindowTest : public InTemporaryFolder {
     RecordingPresenter presenter_;
 };
 
-// Writes `text` to `path` as it stands.
-void WriteFile(const QString& path, const QByteArray& text);
-QByteArray ReadFile(const QString& path);
+// The lines of a log panel, of the window's own (Memo1) or of another.
+QStringList LogPanelLines(const QPlainTextEdit& panel);
+QStringList LogPanelLines(const TForm1& form);
 // An SQLite database file with one table, as a company database the service can select.
 void CreateSqliteDatabase(const QString& path);
 

@@ -1,6 +1,6 @@
 #include "app/gui/LogHandOff.h"
 #include "app/gui/TForm1.h"
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "support/RawHttpClient.h"
 
 #include "GuiTestSupport.h"
@@ -65,11 +65,6 @@ void LogFromThreads(LogSink& log) {
     }
 }
 
-QStringList PanelLines(const QPlainTextEdit& panel) {
-    const QString text = panel.toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(u'\n');
-}
-
 class LogPanelTest : public test::WindowTest {
   protected:
     static QPlainTextEdit& memo(TForm1& form) {
@@ -85,7 +80,7 @@ TEST_F(LogPanelTest, LinesFromManyThreadsArriveWholeAndInOrderWithoutWaitingForT
     EXPECT_TRUE(memo(*form).toPlainText().isEmpty());
 
     QCoreApplication::sendPostedEvents();
-    const QStringList lines = PanelLines(memo(*form));
+    const QStringList lines = test::LogPanelLines(memo(*form));
     EXPECT_EQ(lines.size(), kThreads * kLinesEach);
     ExpectWholeLinesInThreadOrder(lines);
 }
@@ -110,7 +105,7 @@ TEST_F(LogPanelTest, LinesLoggedWhileStopWaitsForTheConnectionsShowAfterStop) {
     EXPECT_TRUE(presenter_.boxes.empty());
 
     QCoreApplication::sendPostedEvents();
-    const QStringList lines = PanelLines(memo(*form));
+    const QStringList lines = test::LogPanelLines(memo(*form));
     ExpectWholeLinesInThreadOrder(lines);
     EXPECT_EQ(lines.size(), 4 + kThreads * kLinesEach);
     EXPECT_EQ(lines.mid(0, 2), (QStringList{u"Web Servis Başladı"_s, u"SQL Servis Başladı"_s}));
@@ -136,7 +131,7 @@ TEST_F(LogPanelTest, LinesGoToTheEndAndComeIntoViewWhereverTheOperatorIs) {
     panel.verticalScrollBar()->setValue(0);
 
     form->AppendLogLine(u"the newest"_s);  // on the UI thread: shown at once
-    const QStringList lines = PanelLines(panel);
+    const QStringList lines = test::LogPanelLines(panel);
     ASSERT_EQ(lines.size(), 301);
     EXPECT_EQ(lines.front(), u"typed line 0");
     EXPECT_EQ(lines.back(), u"the newest");

@@ -1,7 +1,7 @@
 #include "app/core/ServerControl.h"
 #include "app/gui/TForm1.h"
-#include "console/LoopbackHttpServer.h"
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/RawHttpClient.h"
 
 #include "GuiTestSupport.h"
@@ -43,10 +43,6 @@ class LookupTest : public test::InTemporaryFolder {
         form->setBrowserOpener([this](const QString& url) { opened_.append(url); });
         return form;
     }
-    static QStringList logLines(TForm1& form) {
-        const QString text = form.findChild<QPlainTextEdit*>(u"Memo1"_s)->toPlainText();
-        return text.isEmpty() ? QStringList() : text.split(u'\n');
-    }
 
     test::RecordingPresenter presenter_;
     QStringList opened_;
@@ -78,7 +74,7 @@ TEST_F(LookupTest, StartAsksTheSiteFirstWithABusyCursorAndNoOtherHandlerMeanwhil
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(presenter_.boxes.empty()) << presenter_.texts().join(u'|').toStdString();
     EXPECT_EQ(site.targets(), (std::vector<QByteArray>{"/demo/robot.php", "/demo/index.html"}));
-    EXPECT_EQ(logLines(*form),
+    EXPECT_EQ(test::LogPanelLines(*form),
               (QStringList{u"Ip:10.0.0.5"_s, u"Web Servis Başladı"_s, u"SQL Servis Başladı"_s}));
     EXPECT_EQ(form->findChild<QLineEdit*>(u"Edit3"_s)->text(), u"http://10.0.0.5");
     EXPECT_EQ(form->serverControl().state(), ServerControl::State::Running);
@@ -96,7 +92,7 @@ TEST_F(LookupTest, ASiteThatCannotBeReachedStopsStartBeforeTheListener) {
     EXPECT_EQ(form->serverControl().state(), ServerControl::State::Stopped);
     EXPECT_TRUE(form->findChild<QPushButton*>(u"ButtonStart"_s)->isEnabled());
     EXPECT_THROW(test::RawHttpClient client(port_), std::exception);
-    EXPECT_TRUE(logLines(*form).isEmpty());
+    EXPECT_TRUE(test::LogPanelLines(*form).isEmpty());
     EXPECT_EQ(test::ReadFile(path(u"Velkor.INI"_s)), before);
 }
 

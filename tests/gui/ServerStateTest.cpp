@@ -1,7 +1,7 @@
 #include "app/core/ServerControl.h"
 #include "app/gui/ApplicationTitle.h"
 #include "app/gui/TForm1.h"
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "support/RawHttpClient.h"
 
 #include "GuiTestSupport.h"
@@ -55,10 +55,6 @@ class ServerStateTest : public test::WindowTest {
         return form.findChild<QPushButton*>(QString::fromLatin1(name));
     }
     static void press(TForm1& form, const char* name) { button(form, name)->click(); }
-    static QStringList logLines(TForm1& form) {
-        const QString text = form.findChild<QPlainTextEdit*>(u"Memo1"_s)->toPlainText();
-        return text.isEmpty() ? QStringList() : text.split(u'\n');
-    }
 
     static Controls controls(TForm1& form) {
         return {button(form, "ButtonStart")->isEnabled(), button(form, "ButtonStop")->isEnabled(),
@@ -90,7 +86,8 @@ TEST_F(ServerStateTest, StartRunsTheServiceAndStopEndsIt) {
     EXPECT_EQ(form->serverControl().state(), ServerControl::State::Running);
     EXPECT_EQ(controls(*form), kStarted);
     EXPECT_TRUE(answers());
-    EXPECT_EQ(logLines(*form), (QStringList{u"Web Servis Başladı"_s, u"SQL Servis Başladı"_s}));
+    EXPECT_EQ(test::LogPanelLines(*form),
+              (QStringList{u"Web Servis Başladı"_s, u"SQL Servis Başladı"_s}));
     EXPECT_TRUE(settingsWritten());
     const QByteArray afterStart = test::ReadFile(path(u"Velkor.INI"_s));
 
@@ -99,8 +96,9 @@ TEST_F(ServerStateTest, StartRunsTheServiceAndStopEndsIt) {
     EXPECT_EQ(form->serverControl().state(), ServerControl::State::Stopped);
     EXPECT_EQ(controls(*form), kStopped);
     EXPECT_FALSE(answers());
-    EXPECT_EQ(logLines(*form), (QStringList{u"Web Servis Başladı"_s, u"SQL Servis Başladı"_s,
-                                            u"SQL Servis Durdu."_s, u"Web Servis Durdu."_s}));
+    EXPECT_EQ(test::LogPanelLines(*form),
+              (QStringList{u"Web Servis Başladı"_s, u"SQL Servis Başladı"_s, u"SQL Servis Durdu."_s,
+                           u"Web Servis Durdu."_s}));
     EXPECT_EQ(test::ReadFile(path(u"Velkor.INI"_s)), afterStart);  // Stop writes nothing
 }
 
@@ -134,7 +132,7 @@ TEST_F(ServerStateTest, AFailedListenerStepLeavesTheServiceStopped) {
         EXPECT_EQ(presenter_.boxes[0].caption, ApplicationTitle());
         EXPECT_EQ(form->serverControl().state(), ServerControl::State::Stopped);
         EXPECT_EQ(controls(*form), kStopped);
-        EXPECT_TRUE(logLines(*form).isEmpty());  // the database was not touched
+        EXPECT_TRUE(test::LogPanelLines(*form).isEmpty());  // the database was not touched
         EXPECT_FALSE(settingsWritten());
     }
 
@@ -174,13 +172,13 @@ TEST_F(ServerStateTest, AFailedDatabaseStepLeavesTheListenerRunningHalfStarted) 
         EXPECT_TRUE(answers());  // the listener answers requests in Half started
         EXPECT_FALSE(settingsWritten());
 
-        const qsizetype before = logLines(*form).size();
+        const qsizetype before = test::LogPanelLines(*form).size();
         press(*form, "ButtonStop");
         EXPECT_EQ(presenter_.boxes.size(), 1u);
         EXPECT_EQ(controls(*form), kStopped);
         EXPECT_EQ(form->serverControl().state(), ServerControl::State::Stopped);
         EXPECT_FALSE(answers());
-        EXPECT_EQ(logLines(*form).mid(before), c.stopLines);
+        EXPECT_EQ(test::LogPanelLines(*form).mid(before), c.stopLines);
     }
 }
 

@@ -4,7 +4,7 @@
 #include "app/gui/TForm1.h"
 #include "app/gui/WindowProgram.h"
 #include "base/Exception.h"
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include "GuiTestSupport.h"
 

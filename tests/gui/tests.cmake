@@ -1,7 +1,5 @@
-# Widgets without a desktop; the address lookup's tests serve from the console room's server.
+# Widgets without a desktop.
 set(QZ_TEST_PROPERTIES_gui ENVIRONMENT QT_QPA_PLATFORM=offscreen)
-target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/console/LoopbackHttpServer.cpp)
-target_link_libraries(${target} PRIVATE SQLite::SQLite3 Qt6::Network)
 
 # The README's picture: the real program under a virtual X server, grabbed from the screen.
 add_executable(gui_grab_screen ${CMAKE_CURRENT_SOURCE_DIR}/gui/screenshot/GrabScreen.cpp)

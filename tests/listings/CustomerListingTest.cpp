@@ -60,7 +60,7 @@ TEST_P(CustomerListingTest, APointSeparatorWritesPoints) {
                               Account("120.005", "Ali'nin Bakkalı", "0533 444 55 66", "75.5")})));
 }
 
-QZ_INSTANTIATE_FOR_EVERY_LISTING_PEER(CustomerListingTest);
+QZ_INSTANTIATE_FOR_EVERY_PEER(CustomerListingTest);
 
 }  // namespace
 }  // namespace qz::test

@@ -4,9 +4,9 @@
 #include "ListingTest.h"
 
 #include "base/Exception.h"
+#include "http/TWebRequest.h"
+#include "http/TWebResponse.h"
 #include "web/TWebModule1.h"
-#include "web/TWebRequest.h"
-#include "web/TWebResponse.h"
 
 namespace qz::test {
 namespace {
@@ -109,7 +109,7 @@ TEST_P(ListingFailureTest, AFailureWhileTheRowsAreReadLeavesThePartialDocument) 
     EXPECT_TRUE(IsReply(get("/stok?ara=Birinci"), Document("StokKart", {firstRow})));
 }
 
-QZ_INSTANTIATE_FOR_EVERY_LISTING_PEER(ListingFailureTest);
+QZ_INSTANTIATE_FOR_EVERY_PEER(ListingFailureTest);
 
 }  // namespace
 }  // namespace qz::test

@@ -1,6 +1,6 @@
 #include "ListingFixture.h"
 
-#include "EnginePeer.h"
+#include "support/EnginePeer.h"
 
 #include "db/Database.h"
 #include "db/Query.h"
@@ -8,8 +8,6 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <map>
 #include <memory>
@@ -19,25 +17,14 @@
 namespace qz::test {
 namespace {
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 // What differs between the engines in the fixture's DDL and literals; everything else is one text.
 struct EngineTexts {
     const char* blobType;
     std::string (*blob)(const std::string& bytes);
 };
 
-const EngineTexts kSqliteTexts{"BLOB", [](const std::string& b) { return "X'" + Hex(b) + "'"; }};
-const EngineTexts kPostgresTexts{
-    "BYTEA", [](const std::string& b) { return "decode('" + Hex(b) + "', 'hex')"; }};
+const EngineTexts kSqliteTexts{"BLOB", SqliteBlob};
+const EngineTexts kPostgresTexts{"BYTEA", PostgresBlob};
 const EngineTexts kTsqlTexts{"VARBINARY(MAX)", TsqlBlob};
 
 std::vector<std::string> DropTables() {
@@ -181,33 +168,35 @@ QString PostgresServerSetting(int port, const std::string& database) {
 
 StoredSettings Settings(QString server, QString user, QString password, const char* company) {
     StoredSettings values;
-    values.sunucu = std::move(server);
-    values.kullanici = std::move(user);
-    values.parola = std::move(password);
-    values.firma = QString::fromLatin1(company);
+    values.server = std::move(server);
+    values.user = std::move(user);
+    values.password = std::move(password);
+    values.company = QString::fromLatin1(company);
     return values;
 }
 
 // One database per company on the fixture's server, made through the layer under test.
 void WritePostgresDatabases(const PostgresServer& server) {
-    db::Database admin;
-    Baglan(admin,
-           {PostgresServerSetting(server.port, "QZ_ADMIN"), server.user, server.password, "ADMIN"});
+    db::Database adminDatabase;
+    auto admin = adminDatabase.lock();
+    admin.openCompany(
+        {PostgresServerSetting(server.port, "QZ_ADMIN"), server.user, server.password, "ADMIN"});
     for (const std::string& company : Companies()) {
         const std::string name = "QZ_" + company;
-        admin.ADOQuery1.setSql("SELECT datname FROM pg_database WHERE datname = :name");
-        admin.ADOQuery1.bindText("name", name);
-        admin.ADOQuery1.open();
-        if (admin.ADOQuery1.eof()) {
-            admin.ADOQuery1.setSql("CREATE DATABASE \"" + name + "\"");
-            admin.ADOQuery1.execSql();
+        admin.query().setSql("SELECT datname FROM pg_database WHERE datname = :name");
+        admin.query().bindText("name", name);
+        admin.query().open();
+        if (admin.query().eof()) {
+            admin.query().setSql("CREATE DATABASE \"" + name + "\"");
+            admin.query().execSql();
         }
         db::Database database;
-        Baglan(database, {PostgresServerSetting(server.port, name), server.user, server.password,
-                          QString::fromStdString(company)});
+        auto session = database.lock();
+        session.openCompany({PostgresServerSetting(server.port, name), server.user, server.password,
+                             QString::fromStdString(company)});
         for (const std::string& sql : RowsOf(company, kPostgresTexts)) {
-            database.ADOQuery1.setSql(sql);
-            database.ADOQuery1.execSql();
+            session.query().setSql(sql);
+            session.query().execSql();
         }
     }
 }
@@ -279,9 +268,9 @@ std::optional<StoredSettings> ListingSettingsOnPort(Peer peer, int port, std::st
         return std::nullopt;
     }
     if (peer == Peer::Tsql) {
-        values->sunucu = QStringLiteral("127.0.0.1,") + QString::number(port);
+        values->server = QStringLiteral("127.0.0.1,") + QString::number(port);
     } else {
-        values->sunucu = PostgresServerSetting(port, "QZ_" + std::string(kCompany));
+        values->server = PostgresServerSetting(port, "QZ_" + std::string(kCompany));
     }
     return values;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EnginePeer.h"
+#include "support/EnginePeer.h"
 
-#include "console/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <optional>
 #include <string>

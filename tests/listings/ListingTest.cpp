@@ -115,7 +115,7 @@ void ListingTest::startOn(const char* company) {
     std::optional<StoredSettings> values = ListingSettings(GetParam(), company, why);
     ASSERT_TRUE(values.has_value()) << why;
     control_->Stop();
-    values->port = QString::number(port_);
+    values->web.port = QString::number(port_);
     settings_.setValues(*values);
     ASSERT_NO_THROW(control_->Start());
     ASSERT_EQ(control_->state(), ServerControl::State::Running);

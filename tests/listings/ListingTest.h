@@ -3,7 +3,7 @@
 #include "ListingFixture.h"
 
 #include "app/core/ServerControl.h"
-#include "console/StoredLiveSettings.h"
+#include "settings/StoredLiveSettings.h"
 #include "support/RawHttpClient.h"
 #include "support/RecordingLog.h"
 
@@ -57,14 +57,5 @@ class ListingTest : public ::testing::TestWithParam<Peer> {
     std::uint16_t port_ = 0;
     std::unique_ptr<ServerControl> control_;
 };
-
-#define QZ_INSTANTIATE_FOR_EVERY_LISTING_PEER(suite)                              \
-    INSTANTIATE_TEST_SUITE_P(                                                     \
-        Engines, suite,                                                           \
-        ::testing::Values(::qz::test::Peer::Sqlite, ::qz::test::Peer::SqliteOdbc, \
-                          ::qz::test::Peer::Postgres, ::qz::test::Peer::Tsql),    \
-        [](const ::testing::TestParamInfo<::qz::test::Peer>& info) {              \
-            return ::qz::test::PeerName(info.param);                              \
-        })
 
 }  // namespace qz::test

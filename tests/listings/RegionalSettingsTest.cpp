@@ -77,7 +77,7 @@ TEST_P(RegionalSettingsTest, ListingsDifferOnlyInTheDecimalSeparator) {
         file.write(
             QStringLiteral("[MSSQL]\r\nSunucu=%1\r\nKullanici=%2\r\nParola=%3\r\nFirma=%4\r\n"
                            "[WebServis]\r\nPort=%5\r\n")
-                .arg(values->sunucu, values->kullanici, values->parola, values->firma)
+                .arg(values->server, values->user, values->password, values->company)
                 .arg(port)
                 .toUtf8());
         file.close();
@@ -119,7 +119,7 @@ TEST_P(RegionalSettingsTest, ListingsDifferOnlyInTheDecimalSeparator) {
     }
 }
 
-QZ_INSTANTIATE_FOR_EVERY_LISTING_PEER(RegionalSettingsTest);
+QZ_INSTANTIATE_FOR_EVERY_PEER(RegionalSettingsTest);
 
 }  // namespace
 }  // namespace qz::test

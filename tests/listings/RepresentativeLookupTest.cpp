@@ -72,7 +72,7 @@ TEST_P(RepresentativeLookupTest, SwitchingTheOptionChangesTheNextReplyOnly) {
     EXPECT_TRUE(IsReply(after, Users({{"P01", "1234"}})));
 }
 
-QZ_INSTANTIATE_FOR_EVERY_LISTING_PEER(RepresentativeLookupTest);
+QZ_INSTANTIATE_FOR_EVERY_PEER(RepresentativeLookupTest);
 
 }  // namespace
 }  // namespace qz::test

@@ -30,7 +30,7 @@ class ServerOutageTest : public ListingTest {
         std::optional<StoredSettings> values = ListingSettingsOnPort(GetParam(), port, why);
         EXPECT_TRUE(values.has_value()) << why;
         if (values) {
-            values->port = QString::number(port_);
+            values->web.port = QString::number(port_);
         }
         return values;
     }
@@ -44,7 +44,7 @@ class ServerOutageTest : public ListingTest {
         } catch (const Exception& error) {
             EXPECT_EQ(error.className(), kProviderError);
             EXPECT_FALSE(error.message().trimmed().isEmpty());
-            EXPECT_EQ(error.message().indexOf(values.parola), -1) << error.what();
+            EXPECT_EQ(error.message().indexOf(values.password), -1) << error.what();
             std::cout << what << ": " << error.what() << "\n";
         }
         EXPECT_EQ(control_->state(), ServerControl::State::HalfStarted);
@@ -66,10 +66,10 @@ void ExpectDriverErrorPage(const RawReply& reply, const QString& path, const QSt
 
 TEST_P(ServerOutageTest, AStoppedServerGivesTheErrorPageAndItsReturnHealsTheService) {
     ASSERT_TRUE(IsReply(get("/stok?ara=Defter"), DefterStockDocument()));
-    const QString password = settings_.databasePassword();
+    const QString password = settings_.password();
 
-    if (const std::optional<std::string> why = WhyServerCannotPause()) {
-        GTEST_SKIP() << *why;
+    if (const std::optional<std::string> cannot = WhyServerCannotPause()) {
+        GTEST_SKIP() << *cannot;
     }
     ASSERT_TRUE(PauseServer(GetParam()));
     // Whatever happens below, the server runs again for the cases after this one.
@@ -111,7 +111,7 @@ TEST_P(ServerOutageTest, ARefusedConnectionAtStartLeavesTheServiceHalfStarted) {
     // The listener answers; a listing tries the connection again and fails the same way.
     const auto started = std::chrono::steady_clock::now();
     const RawReply stok = get("/stok?ara=Defter");
-    ExpectDriverErrorPage(stok, QStringLiteral("/stok"), values->parola,
+    ExpectDriverErrorPage(stok, QStringLiteral("/stok"), values->password,
                           std::chrono::steady_clock::now() - started);
     EXPECT_EQ(log_.lines(), QStringList({kWebStarted, kSqlStarted, kStokLine, kCookieLine,
                                          kWebStarted, kSqlStarted}));
@@ -139,14 +139,12 @@ TEST_P(ServerOutageTest, AServerThatNeverAnswersFailsAfterTheConnectionTimeOut) 
     started = std::chrono::steady_clock::now();
     const RawReply stok = get("/stok?ara=Defter");
     took = std::chrono::steady_clock::now() - started;
-    ExpectDriverErrorPage(stok, QStringLiteral("/stok"), values->parola, took);
+    ExpectDriverErrorPage(stok, QStringLiteral("/stok"), values->password, took);
     EXPECT_GE(took, std::chrono::milliseconds(1900)) << "the reopening did not wait";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerOutageTest, ::testing::Values(Peer::Postgres, Peer::Tsql),
-                         [](const ::testing::TestParamInfo<Peer>& info) {
-                             return PeerName(info.param);
-                         });
+                         PeerCaseName);
 
 }  // namespace
 }  // namespace qz::test

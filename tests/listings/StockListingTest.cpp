@@ -92,7 +92,7 @@ TEST_P(StockListingTest, APointSeparatorWritesPoints) {
     EXPECT_TRUE(IsReply(get("/stok?ara=Defter"), Document("StokKart", {kKalem01})));
 }
 
-QZ_INSTANTIATE_FOR_EVERY_LISTING_PEER(StockListingTest);
+QZ_INSTANTIATE_FOR_EVERY_PEER(StockListingTest);
 
 }  // namespace
 }  // namespace qz::test

@@ -34,7 +34,7 @@ TEST_P(TsqlServiceTest, ACompanyCodeWithABracketNamesOneDatabase) {
     control_->Stop();
     log_.clear();
     StoredSettings values = settings_.values();
-    values.firma = QStringLiteral("LISTE]; USE [QZ_EKSIK]; --");
+    values.company = QStringLiteral("LISTE]; USE [QZ_EKSIK]; --");
     settings_.setValues(values);
     try {
         control_->Start();
@@ -47,7 +47,7 @@ TEST_P(TsqlServiceTest, ACompanyCodeWithABracketNamesOneDatabase) {
     EXPECT_EQ(control_->state(), ServerControl::State::HalfStarted);
     // The connection stays open on the login's default database: no stop line.
     EXPECT_EQ(log_.lines(), QStringList({kWebStarted, kSqlStarted}));
-    EXPECT_TRUE(control_->database().ADOConnection1.connected());
+    EXPECT_TRUE(control_->database().lock().connection().connected());
     // Every request tries the selection again, and no statement runs elsewhere.
     const RawReply reply = get("/stok?ara=Defter");
     EXPECT_EQ(reply.statusLine(), "HTTP/1.1 500 Internal Server Error") << reply.body();
@@ -64,13 +64,18 @@ TEST_P(TsqlServiceTest, AStatementKeptWaitingPastTheCommandTimeOutGivesTheErrorP
     const TsqlFixture fixture = FixtureTsql();
     ASSERT_TRUE(fixture.server) << fixture.why;
     auto locker = std::make_unique<db::Database>();
-    Baglan(*locker, {QStringLiteral("odbc:Driver={PostgreSQL Unicode};Servername=127.0.0.1;Port=%1;"
-                                    "Database=babelfish_db")
-                         .arg(fixture.server->pgPort),
-                     fixture.server->user, fixture.server->password, QStringLiteral("ADMIN")});
-    for (const char* sql : {"BEGIN", "LOCK TABLE qz_liste_dbo.stokkart IN ACCESS EXCLUSIVE MODE"}) {
-        locker->ADOQuery1.setSql(sql);
-        locker->ADOQuery1.execSql();
+    {
+        auto session = locker->lock();
+        session.openCompany(
+            {QStringLiteral("odbc:Driver={PostgreSQL Unicode};Servername=127.0.0.1;Port=%1;"
+                            "Database=babelfish_db")
+                 .arg(fixture.server->pgPort),
+             fixture.server->user, fixture.server->password, QStringLiteral("ADMIN")});
+        for (const char* sql :
+             {"BEGIN", "LOCK TABLE qz_liste_dbo.stokkart IN ACCESS EXCLUSIVE MODE"}) {
+            session.query().setSql(sql);
+            session.query().execSql();
+        }
     }
 
     const auto started = std::chrono::steady_clock::now();
@@ -92,10 +97,7 @@ TEST_P(TsqlServiceTest, AStatementKeptWaitingPastTheCommandTimeOutGivesTheErrorP
     EXPECT_TRUE(IsReply(get("/stok?ara=Defter"), DefterStockDocument()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, TsqlServiceTest, ::testing::Values(Peer::Tsql),
-                         [](const ::testing::TestParamInfo<Peer>& info) {
-                             return PeerName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Engines, TsqlServiceTest, ::testing::Values(Peer::Tsql), PeerCaseName);
 
 }  // namespace
 }  // namespace qz::test

@@ -1,16 +1,8 @@
 # The listing cases run against the same engines as the db cases and share their throw-away
 # servers: the fixture tests start them before these cases and stop them after.
-set(QZ_PG_FIXTURE_SCRIPT ${PROJECT_SOURCE_DIR}/tests/support/PostgresFixture.sh)
-# The state file the db room's fixture writes (the same folder: both rooms are made in tests/).
-set(QZ_PG_STATE_FILE ${CMAKE_CURRENT_BINARY_DIR}/db-postgres.env)
-target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/db/EnginePeer.cpp)
 # The headless program, run under several regional settings.
 add_dependencies(${target} qzwebserver)
 target_compile_definitions(${target} PRIVATE QZ_SERVER_BINARY="$<TARGET_FILE:qzwebserver>")
-target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/db)
-target_compile_definitions(${target} PRIVATE
-    QZ_PG_FIXTURE_SCRIPT="${QZ_PG_FIXTURE_SCRIPT}"
-    QZ_PG_STATE_FILE="${QZ_PG_STATE_FILE}")
 
 # One lock with the db cases: the outage cases stop a shared server for a moment.
 set(QZ_TEST_PROPERTIES_listings FIXTURES_REQUIRED qz_servers RESOURCE_LOCK qz_servers)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/LogSink.h"
+#include "log/LogSink.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "base/DecimalSeparator.h"
 #include "base/Exception.h"
-#include "web/QueryFieldList.h"
+#include "http/QueryFieldList.h"
 #include "web/ToplaSum.h"
 
 #include <gtest/gtest.h>
