@@ -69,12 +69,16 @@ built=$SECONDS
 # Wine's own background programs (the service manager, the desktop) would otherwise start from
 # whichever case needs them first, holding that case's output pipe open until the session ends.
 # (A second "wineboot --init" in a session that runs starts a second service manager.)
+# A case that fails runs once more: on a busy machine Wine has been seen to end a program at its
+# start, in 10 ms and without a line of output, before any of our code ran. The Linux suite runs
+# the same cases natively without a second chance, so a real fault still shows there.
 echo "Windows: running the suite under Wine"
 suite_status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     wineserver -p
     "$0/wine-run" sc query >/dev/null 2>&1 </dev/null
-    ctest --test-dir "$0" --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+    ctest --test-dir "$0" --output-on-failure -j"$(nproc)" --timeout 600 \
+        --repeat until-pass:2 "$@"
     status=$?
     wineserver -k
     exit $status' "$build" "$@" || suite_status=$?
