@@ -1,5 +1,8 @@
 #include "app/core/CommandLine.h"
 #include "app/core/HeadlessService.h"
+#ifdef _WIN32
+#include "app/core/WindowsService.h"
+#endif
 #include "app/gui/WindowProgram.h"
 #include "base/DecimalSeparator.h"
 #include "base/Platform.h"
@@ -8,6 +11,7 @@
 #include "web/TWebRequestHandler.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -17,16 +21,28 @@
 namespace {
 
 // Whether the arguments ask for the window. Decided before the application object exists, since
-// only the window needs a desktop: help, version, the headless service and an argument error are
-// all answered without one.
+// only the window needs a desktop: help, version, the headless service, the Windows service and
+// an argument error are all answered without one.
 bool WantsWindow(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     }
-    const qz::CommandLine line = qz::ParseCommandLine(arguments);
-    return line.error.isEmpty() && !line.help && !line.version && !line.headless;
+    return qz::WantsWindow(qz::ParseCommandLine(arguments));
 }
+
+#ifdef _WIN32
+// The lookup options, handed on to the service that --install-service registers.
+QStringList LookupArguments(const qz::CommandLine& line) {
+    QStringList arguments;
+    if (line.noLookup) {
+        arguments.append(QStringLiteral("--no-lookup"));
+    } else if (line.lookupBase) {
+        arguments.append({QStringLiteral("--lookup-base"), *line.lookupBase});
+    }
+    return arguments;
+}
+#endif
 
 }  // namespace
 
@@ -62,16 +78,37 @@ int main(int argc, char** argv) {
         std::printf("qzwebserver %s\n", QZ_VERSION);
         return 0;
     }
+#ifdef _WIN32
+    if (line.installService) {
+        return qz::InstallWindowsService(line.serviceName, QDir::currentPath(),
+                                         LookupArguments(line));
+    }
+    if (line.uninstallService) {
+        return qz::UninstallWindowsService(line.serviceName);
+    }
+#else
+    if (line.service || line.installService || line.uninstallService) {
+        std::fprintf(stderr,
+                     "The service options are for Windows; on this system run --headless "
+                     "under the service manager (see the README)\n");
+        return 2;
+    }
+#endif
     const QString lookupBase =
         line.noLookup ? QString()
                       : line.lookupBase.value_or(QString::fromUtf8(QZ_LOOKUP_BASE_ADDRESS));
     const QString settingsPath = QString::fromLatin1(qz::kSettingsFileName);
-    if (!line.headless) {
+    if (!line.headless && !line.service) {
         return qz::RunWindow({settingsPath, lookupBase, localeNotice});
     }
     qz::HeadlessOptions options;
     options.settingsPath = settingsPath;
     options.lookupBase = lookupBase;
     options.startupNotice = localeNotice;
+#ifdef _WIN32
+    if (line.service) {
+        return qz::RunWindowsService(options, line.serviceFolder);
+    }
+#endif
     return qz::RunHeadless(options);
 }

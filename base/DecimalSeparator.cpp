@@ -11,10 +11,7 @@
 #include <utility>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "base/WindowsApi.h"
 #else
 #include <langinfo.h>
 #include <locale.h>

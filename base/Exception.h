@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/WindowsApi.h"
+
 #include <QString>
 
 #include <exception>

@@ -1,8 +1,12 @@
 #include "base/Platform.h"
 
+#include "base/StopRequest.h"
+
 #ifdef _WIN32
-#include <windows.h>
-#include <winsock2.h>
+#include "base/WindowsApi.h"
+
+#include <future>
+#include <thread>
 #else
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -216,28 +220,125 @@ void RaiseCurrentThreadPriority() {
 }
 
 namespace {
-HANDLE terminationEvent() {
-    static HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    return event;
+
+std::string ConsoleControlName(DWORD type) {
+    switch (type) {
+        case CTRL_C_EVENT:
+            return "CTRL_C_EVENT";
+        case CTRL_BREAK_EVENT:
+            return "CTRL_BREAK_EVENT";
+        case CTRL_CLOSE_EVENT:
+            return "CTRL_CLOSE_EVENT";
+        case CTRL_LOGOFF_EVENT:
+            return "CTRL_LOGOFF_EVENT";
+        case CTRL_SHUTDOWN_EVENT:
+            return "CTRL_SHUTDOWN_EVENT";
+        default:
+            return "console control event " + std::to_string(type);
+    }
 }
-const char* lastSignal = "CTRL_C_EVENT";
-BOOL WINAPI onConsoleControl(DWORD type) {
-    lastSignal = type == CTRL_C_EVENT       ? "CTRL_C_EVENT"
-                 : type == CTRL_BREAK_EVENT ? "CTRL_BREAK_EVENT"
-                                            : "CTRL_CLOSE_EVENT";
-    ::SetEvent(terminationEvent());
+
+// The console control handler has no context argument: the one request it feeds lives here.
+StopRequest& ConsoleStopRequest() {
+    static StopRequest request;
+    return request;
+}
+
+// Runs on a thread of its own that Windows starts for the event. It returns only once the
+// service has stopped: for Ctrl+C and Ctrl+Break the program then ends by itself; for the other
+// events Windows would end the process the moment the handler returns, so the handler ends it
+// with the service's exit code instead.
+BOOL WINAPI OnConsoleControl(DWORD type) {
+    StopRequest& request = ConsoleStopRequest();
+    request.request(ConsoleControlName(type));
+    const int exitCode = request.waitUntilStopped();
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) {
+        ::ExitProcess(static_cast<UINT>(exitCode));
+    }
     return TRUE;
 }
+
+// Windows sends logoff and shutdown to the console handler of a console program only; a
+// program that loads user32 (Qt does) gets them as WM_QUERYENDSESSION and WM_ENDSESSION, and
+// only in a top-level window (a message-only window sees no broadcasts). This hidden window on
+// a thread of its own hands them to the same stop request.
+LRESULT CALLBACK OnSessionMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_QUERYENDSESSION) {
+        return TRUE;  // the service does not stand in the way
+    }
+    if (message == WM_ENDSESSION) {
+        if (wParam != FALSE) {
+            StopRequest& request = ConsoleStopRequest();
+            request.request((lParam & ENDSESSION_LOGOFF) != 0 ? "WM_ENDSESSION (logoff)"
+                                                              : "WM_ENDSESSION (shutdown)");
+            // Windows may end the process once this returns.
+            ::ExitProcess(static_cast<UINT>(request.waitUntilStopped()));
+        }
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Returns once the window exists, so that a session that ends during Start is not missed.
+void WatchSessionEnd() {
+    std::promise<void> created;
+    std::future<void> ready = created.get_future();
+    std::thread([&created] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = OnSessionMessage;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kSessionWindowClass;
+        ::RegisterClassW(&windowClass);
+        const HWND window =
+            ::CreateWindowExW(0, kSessionWindowClass, L"qzwebserver", WS_OVERLAPPED, 0, 0, 0, 0,
+                              nullptr, nullptr, windowClass.hInstance, nullptr);
+        created.set_value();
+        if (window == nullptr) {
+            return;  // no desktop: the console events remain
+        }
+        MSG message;
+        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+            ::DispatchMessageW(&message);
+        }
+    }).detach();
+    ready.wait();
+}
+
 }  // namespace
 
 void BlockTerminationSignals() {
-    terminationEvent();
-    ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    ConsoleStopRequest();
+    // A parent that ignores Ctrl+C passes that on; this service wants it.
+    ::SetConsoleCtrlHandler(nullptr, FALSE);
+    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    WatchSessionEnd();
 }
 
 std::string WaitForTerminationSignal() {
-    ::WaitForSingleObject(terminationEvent(), INFINITE);
-    return lastSignal;
+    return ConsoleStopRequest().waitForRequest();
+}
+
+void TerminationFinished(int exitCode) {
+    ConsoleStopRequest().stopped(exitCode);
+}
+
+Utf8ConsoleOutput::Utf8ConsoleOutput() {
+    DWORD mode = 0;
+    const bool console = ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0 ||
+                         ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    if (!console) {
+        return;  // a pipe or a file gets the UTF-8 bytes as they are
+    }
+    const UINT previous = ::GetConsoleOutputCP();
+    if (previous != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8) != 0) {
+        previousCodePage_ = previous;
+    }
+}
+
+Utf8ConsoleOutput::~Utf8ConsoleOutput() {
+    if (previousCodePage_ != 0) {
+        ::SetConsoleOutputCP(previousCodePage_);
+    }
 }
 
 std::tm UtcTime(std::time_t t) {
@@ -485,6 +586,13 @@ std::string WaitForTerminationSignal() {
     }
     return signal == SIGINT ? "SIGINT" : "SIGTERM";
 }
+
+void TerminationFinished(int) {
+    // The signal waiter is the service's own thread: nothing waits for this.
+}
+
+Utf8ConsoleOutput::Utf8ConsoleOutput() = default;
+Utf8ConsoleOutput::~Utf8ConsoleOutput() = default;
 
 std::tm UtcTime(std::time_t t) {
     std::tm out{};

@@ -77,12 +77,35 @@ inline constexpr std::size_t kMappedAllocationSize = std::size_t{16} << 20;
 // reply so large that keeping what it left behind would not pay.
 void ReturnFreedMemory();
 
-// Termination requests for the headless service (SIGINT/SIGTERM, console close on Windows).
-// BlockTerminationSignals() must run before any other thread starts, so that only the waiting
-// thread receives them.
+// Termination requests for the headless service: SIGINT and SIGTERM on POSIX; Ctrl+C,
+// Ctrl+Break, closing the console, logoff and shutdown on Windows. BlockTerminationSignals() must
+// run before any other thread starts, so that only the waiting thread receives them.
 void BlockTerminationSignals();
-// Blocks until a termination request arrives; returns its name ("SIGTERM", ...).
+// Blocks until a termination request arrives; returns its name ("SIGTERM", "CTRL_C_EVENT", ...).
 std::string WaitForTerminationSignal();
+#ifdef _WIN32
+// The class of the hidden window through which the headless program on Windows learns of logoff
+// and shutdown.
+inline constexpr const wchar_t* kSessionWindowClass = L"qzwebserverSessionWatch";
+#endif
+// Reports that the service has stopped and its log is written. Windows ends a process whose
+// console was closed (or whose user logs off, or that shuts down) as soon as the control handler
+// returns, so the handler waits for this report and then ends the process with `exitCode`.
+void TerminationFinished(int exitCode);
+
+// While it lives, a console that standard output or standard error writes to shows UTF-8 text
+// (Windows: the console's output code page is switched and put back afterwards). Log lines are
+// UTF-8 on every platform.
+class Utf8ConsoleOutput {
+  public:
+    Utf8ConsoleOutput();
+    ~Utf8ConsoleOutput();
+    Utf8ConsoleOutput(const Utf8ConsoleOutput&) = delete;
+    Utf8ConsoleOutput& operator=(const Utf8ConsoleOutput&) = delete;
+
+  private:
+    unsigned previousCodePage_ = 0;  // 0: nothing was switched
+};
 
 // Gives the open file `descriptor` the owner and group of the file at `fromPath` (a native path,
 // symbolic links followed), changing only what differs. False when the account may not do that;

@@ -3,6 +3,8 @@
 #          desktop entry with the program's icon, the starter Velkor.INI that the maintainer
 #          scripts copy to /var/lib/qzwebserver, the README, the licence and the changelog. Its
 #          dependencies are worked out from the programs (dpkg-shlibdeps, from dpkg-dev).
+#   Windows: qzwebserver-<version>-win64.zip, everything in one folder: the programs, the Qt and
+#          MinGW runtime DLLs they load, Qt's platform, style and TLS plugins, README-Windows.txt.
 # Other systems add their generator here.
 
 set(CPACK_PACKAGE_NAME qzwebserver)
@@ -72,6 +74,61 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
         ${packaging}/debian/postinst ${packaging}/debian/prerm ${packaging}/debian/postrm)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
+
+if(WIN32)
+    # What the programs load at run time besides Windows itself.
+    set(runtime_dlls)
+    foreach(module Core Gui Widgets Network)
+        list(APPEND runtime_dlls "${QZ_QT_WINDOWS_DIR}/bin/Qt6${module}.dll")
+    endforeach()
+    foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+        find_file(QZ_RUNTIME_${dll} ${dll} PATHS ${QZ_MINGW_RUNTIME_DIRS} NO_DEFAULT_PATH
+                  NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+        list(APPEND runtime_dlls "${QZ_RUNTIME_${dll}}")
+    endforeach()
+    set(plugins platforms/qwindows styles/qwindowsvistastyle tls/qschannelbackend)
+
+    # A zip unpacks into one folder that runs as it is: Windows finds DLLs beside the program,
+    # Qt finds its plugins in the program's folder.
+    install(TARGETS qzwebserver qzdemo RUNTIME DESTINATION .)
+    install(FILES ${runtime_dlls} DESTINATION .)
+    foreach(plugin ${plugins})
+        get_filename_component(folder "${plugin}" DIRECTORY)
+        install(FILES "${QZ_QT_WINDOWS_DIR}/plugins/${plugin}.dll" DESTINATION "${folder}")
+    endforeach()
+
+    # The build folder's programs get the same company, so that they run without WINEPATH too:
+    # the Service Control Manager starts a service with an environment of its own. Qt then takes
+    # its plugins from there alone, so the window's tests need their offscreen platform there.
+    set(copies)
+    foreach(file ${runtime_dlls})
+        get_filename_component(name "${file}" NAME)
+        list(APPEND copies "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name}")
+        add_custom_command(OUTPUT "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name}"
+                           COMMAND ${CMAKE_COMMAND} -E copy "${file}" "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/"
+                           DEPENDS "${file}" VERBATIM)
+    endforeach()
+    foreach(plugin ${plugins} platforms/qoffscreen)
+        set(to "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${plugin}.dll")
+        list(APPEND copies "${to}")
+        add_custom_command(OUTPUT "${to}"
+                           COMMAND ${CMAKE_COMMAND} -E copy "${QZ_QT_WINDOWS_DIR}/plugins/${plugin}.dll" "${to}"
+                           DEPENDS "${QZ_QT_WINDOWS_DIR}/plugins/${plugin}.dll" VERBATIM)
+    endforeach()
+    add_custom_target(qz_windows_runtime ALL DEPENDS ${copies})
+    add_dependencies(qzwebserver qz_windows_runtime)
+    install(FILES "${PROJECT_SOURCE_DIR}/packaging/README-Windows.txt" DESTINATION .)
+    # The DLLs come with their symbols; the package does without them.
+    install(CODE "
+        file(GLOB_RECURSE binaries \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\"
+                                   \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.exe\")
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \${binaries}
+                        COMMAND_ERROR_IS_FATAL ANY)")
+
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME "qzwebserver-${PROJECT_VERSION}-win64")
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 endif()
 
 include(CPack)

@@ -1,12 +1,8 @@
 #pragma once
 
-// The ODBC headers, in the order Windows needs them.
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
+// The ODBC headers, in the order Windows needs them: windows.h first.
+#include "base/WindowsApi.h"
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>

@@ -3,6 +3,8 @@
 #include "demo/DemoDatabase.h"
 #include "demo/DemoSettings.h"
 
+#include <QString>
+
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -10,6 +12,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#ifdef _WIN32
+#include "base/WindowsApi.h"
+
+#include <shellapi.h>
+#endif
 
 namespace {
 
@@ -37,6 +46,14 @@ std::string Utf8(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+#ifdef _WIN32
+// The text in double quotes when the Windows command prompt would split it.
+std::string ShellWord(const std::string& text) {
+    return text.find_first_of(" &()^%!\"") == std::string::npos ? text : "\"" + text + "\"";
+}
+constexpr const char* kChangeFolder = "cd /d ";
+constexpr const char* kServerProgram = "qzwebserver.exe";
+#else
 // The text in single quotes when a POSIX shell would split or expand it.
 std::string ShellWord(const std::string& text) {
     if (!text.empty() &&
@@ -50,6 +67,27 @@ std::string ShellWord(const std::string& text) {
     }
     return quoted + "'";
 }
+constexpr const char* kChangeFolder = "cd ";
+constexpr const char* kServerProgram = "qzwebserver";
+#endif
+
+// The arguments as UTF-8. Windows' C runtime hands them over in the ANSI code page, which cannot
+// hold every letter of a folder's name; the wide command line holds them all.
+std::vector<std::string> Arguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+#ifdef _WIN32
+    int count = 0;
+    if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) {
+            arguments.push_back(QString::fromWCharArray(wide[i]).toStdString());
+        }
+        ::LocalFree(wide);
+        return arguments;
+    }
+#endif
+    arguments.assign(argv, argv + argc);
+    return arguments;
+}
 
 bool IsPort(std::string_view text) {
     int value = 0;
@@ -59,16 +97,16 @@ bool IsPort(std::string_view text) {
 
 // The service program beside this one when it is there (a build folder), else its name alone (the
 // installed programs are on the search path).
-std::string ServerCommand(const char* argv0) {
+std::string ServerCommand(const std::string& argv0) {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::absolute(PathOf(argv0), error);
     if (!error && PathOf(argv0).has_parent_path()) {
-        const std::filesystem::path beside = self.parent_path() / "qzwebserver";
+        const std::filesystem::path beside = self.parent_path() / kServerProgram;
         if (std::filesystem::exists(beside, error)) {
             return ShellWord(Utf8(beside.lexically_normal()));
         }
     }
-    return "qzwebserver";
+    return kServerProgram;
 }
 
 int Usage(int code) {
@@ -79,23 +117,24 @@ int Usage(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> args = Arguments(argc, argv);
     std::filesystem::path folder = ".";
     std::string company = "ADMIN";
     std::optional<QString> port;
     qz::demo::Scale scale = qz::demo::Scale::Demo;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
         if (arg == "--help" || arg == "-h") {
             return Usage(0);
         } else if (arg == "--out" && hasValue) {
-            folder = PathOf(argv[++i]);
+            folder = PathOf(args[++i]);
         } else if (arg == "--company" && hasValue) {
-            company = argv[++i];
-        } else if (arg == "--port" && hasValue && IsPort(argv[i + 1])) {
-            port = QString::fromLatin1(argv[++i]);
+            company = args[++i];
+        } else if (arg == "--port" && hasValue && IsPort(args[i + 1])) {
+            port = QString::fromStdString(args[++i]);
         } else if (arg == "--scale" && hasValue) {
-            const std::string value = argv[++i];
+            const std::string& value = args[++i];
             if (value == "demo") {
                 scale = qz::demo::Scale::Demo;
             } else if (value == "bench") {
@@ -134,8 +173,8 @@ int main(int argc, char** argv) {
                 break;
         }
         const std::filesystem::path absolute = std::filesystem::absolute(folder).lexically_normal();
-        out += "To serve it: cd " + ShellWord(Utf8(absolute)) + " && " + ServerCommand(argv[0]) +
-               " --headless --no-lookup\n";
+        out += "To serve it: " + std::string(kChangeFolder) + ShellWord(Utf8(absolute)) + " && " +
+               ServerCommand(args.empty() ? std::string() : args[0]) + " --headless --no-lookup\n";
         std::fputs(out.c_str(), stdout);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qzdemo: %s\n", e.what());

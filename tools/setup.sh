@@ -28,23 +28,8 @@ if [ "${QZ_WITH_BENCH_TOOLS:-0}" = 1 ]; then
     packages+=(nginx-light wrk)
 fi
 
-sudo_cmd=()
-if [ "$(id -u)" != 0 ]; then
-    sudo_cmd=(sudo)
-fi
-
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" </dev/null
-fi
+source "$here/tools/packages.sh"
+install_missing_packages "${packages[@]}"
 
 # Installing nginx may start it on port 80 where a service manager runs; we start our own.
 if [ ${#missing[@]} -gt 0 ] && printf '%s\n' "${missing[@]}" | grep -q '^nginx'; then

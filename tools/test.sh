@@ -2,8 +2,10 @@
 # One command from a fresh Debian machine to every test: installs what is missing, builds with
 # warnings as errors, checks that every source follows .clang-format, runs the whole CTest suite
 # (the tests start their own PostgreSQL server), then builds again with the address and
-# undefined-behaviour sanitizers into build-asan/ and runs the suite there once more, and last runs
-# every fuzz harness for 30 s (fuzz/run.sh, built with clang into build-fuzz/).
+# undefined-behaviour sanitizers into build-asan/ and runs the suite there once more, then runs
+# every fuzz harness for 30 s (fuzz/run.sh, built with clang into build-fuzz/); last the
+# Windows build, its suite under Wine and its package (tools/windows.sh; QZ_SKIP_WINDOWS=1 skips
+# it, and it says so and skips itself where the shared Windows toolchain is absent).
 # Extra arguments go to both ctest runs; QZ_SANITIZED_RUN=0 leaves the second run out,
 # QZ_FUZZ_SECONDS sets the fuzzing time (0 leaves it out).
 set -euo pipefail
@@ -33,3 +35,5 @@ if [ "$fuzz_seconds" != 0 ]; then
     echo "Running every fuzz harness for $fuzz_seconds s"
     "$here/fuzz/run.sh" "$fuzz_seconds"
 fi
+
+"$here/tools/windows.sh"

@@ -2,11 +2,11 @@
 
 #include "base/DecimalSeparator.h"
 #include "base/Messages.h"
+#include "web/ExtendedDecimal.h"
 
-#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <system_error>
 
 namespace qz {
 namespace {
@@ -22,8 +22,6 @@ bool IsDigit(char c) {
 // Powers of ten are counted up to here and no further, so that counting cannot overflow; no text
 // is long enough for its digits to bring such a power back into range.
 constexpr std::int64_t kPowerClamp = 1'000'000'000'000'000;
-// Far beyond the decimal exponents that long double holds (about 4932 and -4951).
-constexpr std::int64_t kExponentLimit = 100000;
 
 }  // namespace
 
@@ -107,35 +105,11 @@ long double ParseFloatText(std::string_view text, std::string_view separator) {
     if (digits.empty()) {
         return negative ? -0.0L : 0.0L;
     }
-    const std::int64_t exponent = pointPosition + power;
-    if (exponent > kExponentLimit) {
+    const std::optional<long double> value = ExtendedFromDecimal(digits, pointPosition + power);
+    if (!value) {
         ThrowNotAFloat(text);
     }
-    if (exponent < -kExponentLimit) {
-        return negative ? -0.0L : 0.0L;
-    }
-    // One correctly rounded conversion of all digits: "0.<digits>e<exponent>".
-    std::string canonical = "0.";
-    canonical += digits;
-    canonical += 'e';
-    char buffer[24];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, exponent);
-    canonical.append(buffer, written.ptr);
-
-    long double value = 0;
-    const auto result =
-        std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too small for long double: the nearest value is zero.
-        if (exponent < 0) {
-            return negative ? -0.0L : 0.0L;
-        }
-        ThrowNotAFloat(text);
-    }
-    if (result.ec != std::errc() || result.ptr != canonical.data() + canonical.size()) {
-        ThrowNotAFloat(text);
-    }
-    return negative ? -value : value;
+    return negative ? -*value : *value;
 }
 
 }  // namespace qz

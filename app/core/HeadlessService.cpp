@@ -25,7 +25,14 @@ void PrintError(const QString& message) {
 int RunHeadless(const HeadlessOptions& options) {
     // Before any thread exists, so that only the wait below receives them.
     platform::BlockTerminationSignals();
+    const platform::Utf8ConsoleOutput utf8Console;
+    const int exitCode =
+        RunHeadless(options, {{}, [] { return platform::WaitForTerminationSignal(); }, PrintError});
+    platform::TerminationFinished(exitCode);
+    return exitCode;
+}
 
+int RunHeadless(const HeadlessOptions& options, const HeadlessHooks& hooks) {
     StreamLogSink log(stdout);
     if (!options.startupNotice.isEmpty()) {
         log.AppendLogLine(options.startupNotice);
@@ -44,7 +51,7 @@ int RunHeadless(const HeadlessOptions& options) {
         control.Start();
     } catch (...) {
         log.flush();
-        PrintError(CurrentExceptionMessage());
+        hooks.reportError(CurrentExceptionMessage());
         // Running although Start failed: only its last step, writing the settings, went wrong.
         // The listener and the database stay up and serve; ending here would make a read-only
         // settings folder a restart loop under a service manager.
@@ -52,13 +59,16 @@ int RunHeadless(const HeadlessOptions& options) {
             return 1;
         }
     }
+    if (hooks.started) {
+        hooks.started();
+    }
 
-    platform::WaitForTerminationSignal();
+    hooks.waitForStop();
     try {
         control.Stop();
     } catch (...) {
         log.flush();
-        PrintError(CurrentExceptionMessage());
+        hooks.reportError(CurrentExceptionMessage());
         return 1;
     }
     log.flush();

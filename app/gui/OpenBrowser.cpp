@@ -1,8 +1,9 @@
 #include "app/gui/OpenBrowser.h"
 
 #ifdef _WIN32
+#include "base/WindowsApi.h"
+
 #include <shellapi.h>
-#include <windows.h>
 #else
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,10 +1,9 @@
 #include "app/gui/RegionalSettingsWatcher.h"
 
 #include "base/DecimalSeparator.h"
+#include "base/WindowsApi.h"
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
+#include <QByteArray>
 
 namespace qz {
 

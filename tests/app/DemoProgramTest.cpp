@@ -4,6 +4,7 @@
 #include "support/Files.h"
 #include "support/HeadlessService.h"
 #include "support/RawHttpClient.h"
+#include "support/StopProcess.h"
 
 #include <QDir>
 #include <QProcess>
@@ -47,23 +48,34 @@ TEST_F(DemoProgramTest, WritesAFolderThatServesAsItStands) {
         Demo({QStringLiteral("--out"), folder(), QStringLiteral("--port"), QString::number(port)});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString absolute = QDir(folder()).absolutePath();
-    // Windows-1254 with CR LF, as the ERP writes it: "ş" is one byte.
+    // Windows-1254 with CR LF, as the ERP writes it: "ş" is one byte. The folder is written the
+    // system's way (backslashes on Windows).
     EXPECT_EQ(test::ReadFile(settingsPath()),
               QByteArray("[MSSQL]\r\nSunucu=sqlite:") +
-                  absolute.toUtf8().replace("\xC5\x9F", "\xFE") +
+                  QDir::toNativeSeparators(absolute).toUtf8().replace("\xC5\x9F", "\xFE") +
                   "\r\nKullanici=\r\nParola=\r\nFirma=ADMIN\r\n\r\n[WebServis]\r\nUnvan=demo\r\n"
                   "Host=http://localhost\r\nPort=" +
                   QByteArray::number(port) + "\r\n");
-    EXPECT_TRUE(run.out.contains(QStringLiteral("/Velkor.INI: serves it on port %1\n").arg(port)))
+    EXPECT_TRUE(run.out.contains(test::NativeLines(
+        QDir::toNativeSeparators(QStringLiteral("/Velkor.INI: serves it on port %1\n").arg(port)))))
         << run.out.toStdString();
 
     // The printed command, run from where it says.
     const QString command = run.out.section(QStringLiteral("To serve it: "), 1).trimmed();
     // The program beside qzdemo (quoted too when its path needs it).
+#ifdef _WIN32
+    // The command prompt's form.
+    EXPECT_TRUE(command.startsWith(
+                    QStringLiteral("cd /d \"%1\" && ").arg(QDir::toNativeSeparators(absolute))) &&
+                command.contains(QStringLiteral("qzwebserver.exe")) &&
+                command.endsWith(QStringLiteral(" --headless --no-lookup")))
+        << command.toStdString();
+#else
     EXPECT_TRUE(command.startsWith(QStringLiteral("cd '%1' && ").arg(absolute)) &&
                 command.contains(QStringLiteral(QZ_SERVER_BINARY)) &&
                 command.endsWith(QStringLiteral(" --headless --no-lookup")))
         << command.toStdString();
+#endif
     test::HeadlessService service(QStringLiteral(QZ_SERVER_BINARY), absolute);
     service.start();
     ASSERT_TRUE(service.waitUntilServing(port))
@@ -84,7 +96,8 @@ TEST_F(DemoProgramTest, AVelkorIniThatIsThereChangesOnlyInItsPortAndOnlyWhenAske
     DemoRun run = Demo({QStringLiteral("--out"), folder()});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(test::ReadFile(settingsPath()), own);
-    EXPECT_TRUE(run.out.contains(QStringLiteral("/Velkor.INI: there already, left as it is\n")))
+    EXPECT_TRUE(run.out.contains(test::NativeLines(
+        QDir::toNativeSeparators(QStringLiteral("/Velkor.INI: there already, left as it is\n")))))
         << run.out.toStdString();
 
     run =
@@ -93,8 +106,8 @@ TEST_F(DemoProgramTest, AVelkorIniThatIsThereChangesOnlyInItsPortAndOnlyWhenAske
     QByteArray expected = own;
     expected.replace("port = 7000", "port = 9191");
     EXPECT_EQ(test::ReadFile(settingsPath()), expected);
-    EXPECT_TRUE(
-        run.out.contains(QStringLiteral("/Velkor.INI: there already, its port set to 9191\n")))
+    EXPECT_TRUE(run.out.contains(test::NativeLines(QDir::toNativeSeparators(
+        QStringLiteral("/Velkor.INI: there already, its port set to 9191\n")))))
         << run.out.toStdString();
 }
 

@@ -1,11 +1,14 @@
 // The headless program as a service manager sees it: log lines on standard output, the error
-// of a failed Start on standard error with a non-zero exit, SIGTERM/SIGINT ending it with 0.
+// of a failed Start on standard error with a non-zero exit, SIGTERM/SIGINT (on Windows
+// Ctrl+Break/Ctrl+C) ending it with 0.
 
 #include "support/CannedHttpServer.h"
 #include "support/FileSizeLimit.h"
 #include "support/Files.h"
 #include "support/HeadlessService.h"
 #include "support/RawHttpClient.h"
+#include "support/StopProcess.h"
+#include "support/Wine.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -13,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <iostream>
 #include <memory>
 
@@ -21,6 +23,10 @@
 #include <sys/resource.h>
 
 #include <QFile>
+#endif
+#ifdef _WIN32
+#include "base/Platform.h"
+#include "base/WindowsApi.h"
 #endif
 
 namespace qz {
@@ -55,12 +61,26 @@ class HeadlessProcessTest : public ::testing::Test {
     }
     bool waitUntilServing(std::uint16_t port) { return service_.waitUntilServing(port); }
 
+    // The program ended after a whole Stop: exit code 0, the start and stop lines, no error.
+    void expectCleanStop() {
+        ASSERT_TRUE(process_.waitForFinished(20000));
+        EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process_.exitCode(), 0);
+        EXPECT_EQ(process_.readAllStandardOutput().toStdString(),
+                  test::NativeLines(
+                      QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\nSQL Servis Durdu.\n"
+                                     "Web Servis Durdu.\n"))
+                      .toStdString());
+        EXPECT_EQ(process_.readAllStandardError(), "");
+    }
+
     QTemporaryDir dir_;
     test::HeadlessService service_{QStringLiteral(QZ_SERVER_BINARY), dir_.path()};
     QProcess& process_ = service_.process();
 };
 
-class TerminationTest : public HeadlessProcessTest, public ::testing::WithParamInterface<int> {};
+class TerminationTest : public HeadlessProcessTest,
+                        public ::testing::WithParamInterface<test::StopKind> {};
 
 TEST_P(TerminationTest, StopsAndExitsWithZero) {
     const std::uint16_t port = test::FreePort();
@@ -68,14 +88,14 @@ TEST_P(TerminationTest, StopsAndExitsWithZero) {
     start();
     ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
 
-    ::kill(static_cast<pid_t>(process_.processId()), GetParam());
-    ASSERT_TRUE(process_.waitForFinished(20000));
-    EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process_.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(process_.readAllStandardOutput()),
-              QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\nSQL Servis Durdu.\n"
-                             "Web Servis Durdu.\n"));
-    EXPECT_EQ(process_.readAllStandardError(), "");
+    if (!test::SendStop(process_, GetParam())) {
+        // Ended the usual way: a killed program can leave its console's host behind, holding
+        // this test's output open.
+        ASSERT_TRUE(service_.stop());
+        ASSERT_TRUE(test::UnderWine()) << "could not send " << test::StopKindName(GetParam());
+        GTEST_SKIP() << "Wine cannot send " << test::StopKindName(GetParam());
+    }
+    expectCleanStop();
 
     // The position keys kept what the file had; the title came through in the file's encoding.
     const QString text = settingsText();
@@ -84,7 +104,83 @@ TEST_P(TerminationTest, StopsAndExitsWithZero) {
         << text.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest,
+                         ::testing::Values(test::StopKind::Terminate, test::StopKind::Interrupt),
+                         [](const auto& stop) { return test::StopKindName(stop.param); });
+
+#ifdef _WIN32
+// Log lines are UTF-8: on a console of its own the program switches it to UTF-8 output while it
+// runs, so Turkish letters show.
+TEST_F(HeadlessProcessTest, AConsoleShowsUtf8WhileTheServiceRuns) {
+    const std::uint16_t port = test::FreePort();
+    writeSettings(QString::number(port));
+    // The starter gave the program a console of its own.
+    const auto prepared = process_.createProcessArgumentsModifier();
+    process_.setCreateProcessArgumentsModifier(
+        [prepared](QProcess::CreateProcessArguments* arguments) {
+            prepared(arguments);
+            // Standard output and error go to the program's console, not to pipes.
+            arguments->startupInfo->dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES);
+        });
+    process_.start(QStringLiteral(QZ_SERVER_BINARY),
+                   {QStringLiteral("--headless"), QStringLiteral("--no-lookup")});
+    ASSERT_TRUE(process_.waitForStarted());
+    ASSERT_TRUE(waitUntilServing(port));
+
+    ::FreeConsole();
+    ASSERT_NE(::AttachConsole(static_cast<DWORD>(process_.processId())), 0) << ::GetLastError();
+    const UINT codePage = ::GetConsoleOutputCP();
+    ::FreeConsole();
+    EXPECT_EQ(codePage, static_cast<UINT>(CP_UTF8));
+    ASSERT_TRUE(test::SendStop(process_, test::StopKind::Interrupt));
+    ASSERT_TRUE(process_.waitForFinished(20000));
+    EXPECT_EQ(process_.exitCode(), 0);
+}
+#endif
+
+#ifdef _WIN32
+// Logoff and shutdown reach a program that loads user32 as window messages, not as console
+// events: the hidden window of the program hands them to the same clean stop.
+class SessionEndTest : public HeadlessProcessTest, public ::testing::WithParamInterface<LPARAM> {};
+
+HWND SessionWindowOf(qint64 processId) {
+    HWND found = nullptr;
+    for (HWND window = ::FindWindowExW(nullptr, nullptr, platform::kSessionWindowClass, nullptr);
+         window != nullptr && found == nullptr;
+         window = ::FindWindowExW(nullptr, window, platform::kSessionWindowClass, nullptr)) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        if (owner == static_cast<DWORD>(processId)) {
+            found = window;
+        }
+    }
+    return found;
+}
+
+TEST_P(SessionEndTest, StopsCleanlyBeforeTheSessionEnds) {
+    const std::uint16_t port = test::FreePort();
+    writeSettings(QString::number(port));
+    start();
+    ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
+    const HWND window = SessionWindowOf(process_.processId());
+    ASSERT_NE(window, nullptr);
+
+    DWORD_PTR answer = 0;
+    ASSERT_NE(
+        ::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, GetParam(), SMTO_BLOCK, 5000, &answer),
+        0);
+    EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+    // The program ends while it handles this message, once Stop has finished.
+    ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, GetParam(), SMTO_BLOCK, 20000, &answer);
+    expectCleanStop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SessionEndTest,
+                         ::testing::Values(static_cast<LPARAM>(ENDSESSION_LOGOFF), LPARAM{0}),
+                         [](const auto& end) {
+                             return std::string(end.param != 0 ? "Logoff" : "Shutdown");
+                         });
+#endif
 
 #ifdef __linux__
 // The soft and hard limit of open files of a running process, as /proc shows them.
@@ -148,7 +244,8 @@ TEST_P(FailedStartTest, PrintsTheErrorAndExitsNonZero) {
     EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(process_.exitCode(), 0);
     const QString error = QString::fromUtf8(process_.readAllStandardError());
-    EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.message))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(test::NativeLines(QString::fromUtf8(c.message))))
+        << error.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,11 +291,12 @@ TEST_F(HeadlessProcessTest, TheLookupRunsFirstAndItsAddressBecomesTheHost) {
     start({QStringLiteral("--lookup-base"),
            QStringLiteral("http://127.0.0.1:%1/ip/").arg(site.port())});
     ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
-    process_.terminate();
+    test::RequestStop(process_);
     ASSERT_TRUE(process_.waitForFinished(20000));
     EXPECT_EQ(process_.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(process_.readAllStandardOutput())
-                    .startsWith(QStringLiteral("Ip:85.105.1.2\nWeb Servis Başladı\n")));
+    EXPECT_TRUE(
+        QString::fromUtf8(process_.readAllStandardOutput())
+            .startsWith(test::NativeLines(QStringLiteral("Ip:85.105.1.2\nWeb Servis Başladı\n"))));
     EXPECT_EQ(site.paths(),
               (std::vector<std::string>{"/ip/%C5%9Eube/robot.php", "/ip/%C5%9Eube/index.html"}));
     EXPECT_TRUE(settingsText().contains(QStringLiteral("Host=http://85.105.1.2\r\n")))
@@ -243,14 +341,15 @@ class SilentDatabaseTest : public HeadlessProcessTest {
         EXPECT_FALSE(error.contains(QStringLiteral("Gizli1"))) << error.toStdString();
         std::cout << "login: " << error.toStdString();
         EXPECT_EQ(QString::fromUtf8(process_.readAllStandardOutput()),
-                  QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\n"));
+                  test::NativeLines(QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\n")));
     }
 
     asio::io_context io_;
     std::unique_ptr<asio::ip::tcp::acceptor> silent_;
 };
 
-// The signal waits until the login gives up: at the latest after the connection time-out.
+// The stop request (SIGTERM; on Windows Ctrl+C) waits until the login gives up: at the latest
+// after the connection time-out.
 TEST_F(SilentDatabaseTest, SigtermDuringTheLoginEndsTheServiceWithinTheConnectionTimeOut) {
     const std::uint16_t port = test::FreePort();
     writeSilentSettings(port, QStringLiteral("ConnectionTimeout=3\r\n"));
@@ -258,7 +357,7 @@ TEST_F(SilentDatabaseTest, SigtermDuringTheLoginEndsTheServiceWithinTheConnectio
     // The listener is up before the database step, which is waiting now.
     ASSERT_TRUE(waitUntilServing(port)) << process_.readAllStandardError().toStdString();
     const auto signalled = std::chrono::steady_clock::now();
-    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+    test::RequestStop(process_);
     ASSERT_TRUE(process_.waitForFinished(20000));
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(8));
     expectFailedLogin();
@@ -277,6 +376,9 @@ TEST_F(SilentDatabaseTest, WithoutTheKeyTheLoginGivesUpAfterFifteenSeconds) {
     expectFailedLogin();
 }
 
+#ifndef _WIN32
+// unixODBC reads its driver list from ODBCSYSINI; Windows keeps it in the registry (and a program
+// under Wine asks the host's unixODBC, which the program's environment does not reach).
 TEST_F(HeadlessProcessTest, WithoutASqlServerDriverStartSaysWhichWereTriedAndHowToInstallOne) {
     // A driver manager whose configuration lists no driver at all.
     QTemporaryDir odbc;
@@ -298,7 +400,10 @@ TEST_F(HeadlessProcessTest, WithoutASqlServerDriverStartSaysWhichWereTriedAndHow
     EXPECT_TRUE(error.endsWith(QStringLiteral(", then start again.\n"))) << error.toStdString();
     std::cout << error.toStdString();
 }
+#endif
 
+#ifndef _WIN32
+// POSIX: the environment names the locale (Windows has no such thing to miss).
 TEST_F(HeadlessProcessTest, ARegionalSettingThatIsNotInstalledIsLoggedWithTheSeparatorUsed) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"LC_ALL", "LC_NUMERIC", "LC_CTYPE"}) {
@@ -319,6 +424,7 @@ TEST_F(HeadlessProcessTest, ARegionalSettingThatIsNotInstalledIsLoggedWithTheSep
                         "machine; numbers use \".\" as the decimal separator\n"
                         "Web Servis Başladı\n")));
 }
+#endif
 
 TEST(CommandLine, HelpAndVersionAnswerAndExitZero) {
     for (const char* option : {"--help", "--version"}) {

@@ -1,9 +1,11 @@
-// /topla end to end: the headless program started under a Turkish and under the C locale reads
-// and writes numbers with that locale's decimal separator.
+// /topla end to end: the headless program started under a Turkish and under the C locale (on
+// Windows: with a comma and with a point as the account's decimal separator) reads and writes
+// numbers with that decimal separator.
 
 #include "support/Files.h"
 #include "support/HeadlessService.h"
 #include "support/RawHttpClient.h"
+#include "support/UserDecimalSeparator.h"
 
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -21,6 +23,7 @@ struct ToplaCase {
 
 struct LocaleRun {
     const char* locale;
+    const char* separator;  // the same, as Windows' regional settings give it
     std::vector<ToplaCase> cases;
 };
 
@@ -44,6 +47,7 @@ TEST_P(ToplaOverHttpTest, SumsWithTheRegionalSeparator) {
             .arg(dir.path())
             .arg(port)
             .toUtf8());
+    const test::UserDecimalSeparator regional(QString::fromLatin1(run.separator));
     test::HeadlessService service(QStringLiteral(QZ_SERVER_BINARY), dir.path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(run.locale));
@@ -80,6 +84,9 @@ const std::vector<ToplaCase> kCommon = {
     {"a=-1E308&b=-1E308", "-INF", false},
     {"a=1E&b=1", "'1E' is not a valid floating point value", true},
     {"a=%zz&b=1", "Invalid URL encoded character (%zz) at position 3", true},
+    // Read and added in extended precision on every platform.
+    {"a=10000000000000000001&b=-10000000000000000000", "1", false},
+    {"a=1E4000&b=-1E4000", "0", false},
 };
 
 std::vector<ToplaCase> With(std::vector<ToplaCase> extra) {
@@ -91,15 +98,16 @@ std::vector<ToplaCase> With(std::vector<ToplaCase> extra) {
 INSTANTIATE_TEST_SUITE_P(
     Locales, ToplaOverHttpTest,
     ::testing::Values(
-        LocaleRun{"tr_TR.UTF-8",
+        LocaleRun{"tr_TR.UTF-8", ",",
                   With({{"a=1,5&b=2,25", "3,75", false},
                         {"a=1.5&b=2.25", "'1.5' is not a valid floating point value", true},
                         {"a=,&b=1", "',' is not a valid floating point value", true},
                         {"a=0,1&b=0,2", "0,3", false}})},
-        LocaleRun{"C", With({{"a=1.5&b=2.25", "3.75", false},
-                             {"a=1,5&b=2,25", "'1,5' is not a valid floating point value", true},
-                             {"a=0.1&b=0.2", "0.3", false},
-                             {"a=5.&b=.5", "5.5", false}})}),
+        LocaleRun{"C", ".",
+                  With({{"a=1.5&b=2.25", "3.75", false},
+                        {"a=1,5&b=2,25", "'1,5' is not a valid floating point value", true},
+                        {"a=0.1&b=0.2", "0.3", false},
+                        {"a=5.&b=.5", "5.5", false}})}),
     [](const auto& test) { return std::string(test.param.locale[0] == 'C' ? "C" : "Turkish"); });
 
 }  // namespace

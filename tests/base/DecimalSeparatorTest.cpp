@@ -1,4 +1,5 @@
 #include "base/DecimalSeparator.h"
+#include "support/UserDecimalSeparator.h"
 
 #include "SavedEnvironment.h"
 
@@ -129,6 +130,23 @@ TEST_F(DecimalSeparatorEnvironmentTest, FollowsTheNumericLocale) {
         EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), processLocale);
         EXPECT_EQ(std::localeconv()->decimal_point, processPoint);
     }
+}
+
+#else
+
+// On Windows the account's regional settings name the separator; the process's C locale, which
+// the application object sets, plays no part.
+TEST(DecimalSeparatorRegionalSettingsTest, FollowsTheAccountsDecimalSeparator) {
+    for (const char* separator : {",", ".", "\xD9\xAB"}) {
+        SCOPED_TRACE(separator);
+        const test::UserDecimalSeparator regional(QString::fromUtf8(separator));
+        ASSERT_TRUE(regional.changed());
+        // Start from the other answer, so that a load that changes nothing is noticed.
+        SetDecimalSeparator(std::string(separator) == "," ? "." : ",");
+        LoadDecimalSeparator();
+        EXPECT_EQ(DecimalSeparator(), separator);
+    }
+    SetDecimalSeparator(".");
 }
 
 #endif

@@ -193,16 +193,21 @@ TEST_F(CompanySelectionTest, TheCompanyFileIsFoundWithoutRegardToCase) {
 
 TEST_F(CompanySelectionTest, MistakesInTheSettingsGetMessagesThatNameThem) {
     write("TEST", "Büyük");
+#ifndef _WIN32
+    // Two names that differ only in case are one file on Windows.
     writeFile("QZ_test.sqlite", "küçük");
+#endif
     const QString file = QDir(folder_.path()).filePath("QZ_A.sqlite");
     const struct {
         db::ConnectionSettings settings;
         QString message;
     } cases[] = {
+#ifndef _WIN32
         {settings("Test"), "Cannot open database \"QZ_Test\": more than one file in \"" +
                                folder_.path() +
                                "\" has that name without regard to case: QZ_TEST.sqlite, "
                                "QZ_test.sqlite"},
+#endif
         {settings(""), "The company code (Firma) is empty"},
         {{"sqlite:" + file, {}, {}, "A"},
          "\"" + file +

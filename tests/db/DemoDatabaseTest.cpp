@@ -55,10 +55,12 @@ void ExpectValidPng(const std::string& png, const std::string& code) {
     EXPECT_EQ(at, png.size()) << code;
     ASSERT_GT(width, 0u);
     std::string raw((width * 3 + 1) * height, '\0');
-    uLongf rawSize = raw.size();
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize,
-                         reinterpret_cast<const Bytef*>(data.data()), data.size()),
-              Z_OK)
+    // zlib's lengths are 32 bits wide on Windows; a picture is far smaller.
+    uLongf rawSize = static_cast<uLongf>(raw.size());
+    ASSERT_EQ(
+        uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize,
+                   reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size())),
+        Z_OK)
         << code;
     EXPECT_EQ(rawSize, raw.size()) << code;
 }

@@ -37,6 +37,9 @@ TEST_P(LostLinkTest, ServerRestartHealsWithoutTheOperator) {
     query.open();
     ASSERT_EQ(query.fieldByName("Kod").asString(), "S001");
 
+    if (const std::optional<std::string> cannot = WhyServerCannotPause()) {
+        GTEST_SKIP() << *cannot;
+    }
     ASSERT_TRUE(PauseServer(GetParam()));
     // Whatever happens below, the server runs again for the cases after this one.
     struct Resume {

@@ -1,11 +1,13 @@
 #include "app/gui/StyleManager.h"
 #include "app/gui/TForm1.h"
 #include "settings/SettingsFile.h"
+#include "support/Wine.h"
 
 #include "GuiTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -120,6 +122,11 @@ TEST_F(FormTest, TheWindowHasItsCaptionFixedSizeFontAndPlace) {
 }
 
 TEST_F(FormTest, EveryControlKeepsTheWindowFontUnderTheTheme) {
+    if (test::UnderWine() && !QFontDatabase::hasFamily(u"Tahoma"_s)) {
+        // Qt's font list under Wine holds only the host's fonts; there the window's fallback
+        // fonts under the theme resolve to no font at all (no family, point size -1).
+        GTEST_SKIP() << "Wine offers Qt no Tahoma";
+    }
     const QString before = QApplication::style()->name();
     ASSERT_TRUE(TrySetStyle(QString::fromLatin1(kThemeName), presenter_));
     const auto form = makeForm();

@@ -4,6 +4,7 @@
 
 #include "db/Database.h"
 #include "db/Query.h"
+#include "support/Wine.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -211,9 +212,10 @@ std::optional<StoredSettings> ListingSettings(Peer peer, const char* company, st
         case Peer::Sqlite:
             return Settings(QStringLiteral("sqlite:") + SqliteFolder(), {}, {}, company);
         case Peer::SqliteOdbc:
-            return Settings(QStringLiteral("odbc:Driver=SQLite3;Database=") + SqliteFolder() +
-                                QStringLiteral("/QZ_") + QString::fromLatin1(company) +
-                                QStringLiteral(".sqlite"),
+            // The ODBC driver is the host's: under Wine it wants the Unix path.
+            return Settings(QStringLiteral("odbc:Driver=SQLite3;Database=") +
+                                test::HostPath(SqliteFolder()) + QStringLiteral("/QZ_") +
+                                QString::fromLatin1(company) + QStringLiteral(".sqlite"),
                             {}, {}, company);
         case Peer::Postgres:
             break;

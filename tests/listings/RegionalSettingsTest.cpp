@@ -1,14 +1,15 @@
 // The headless program under the regional settings of its users: every engine form connects and
-// every listing is what it is under C, except the decimal separator, which follows LANG.
+// every listing is what it is under C, except the decimal separator, which follows LANG (on
+// Windows the account's regional settings).
 
 #include "ListingTest.h"
+#include "support/StopProcess.h"
+#include "support/UserDecimalSeparator.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-
-#include <csignal>
 
 namespace qz::test {
 namespace {
@@ -86,15 +87,17 @@ TEST_P(RegionalSettingsTest, ListingsDifferOnlyInTheDecimalSeparator) {
             environment.remove(QString::fromLatin1(name));
         }
         environment.insert(QStringLiteral("LANG"), QString::fromLatin1(regional.lang));
+        const UserDecimalSeparator windowsRegional(QString::fromLatin1(regional.separator));
         QProcess service;
         service.setProcessEnvironment(environment);
         service.setWorkingDirectory(dir.path());
+        PrepareForStop(service);
         service.start(QStringLiteral(QZ_SERVER_BINARY),
                       {QStringLiteral("--headless"), QStringLiteral("--no-lookup")});
         ASSERT_TRUE(service.waitForStarted());
         // The listener answers before the database step of Start has ended; its lines tell.
         QByteArray output;
-        while (!output.contains("SQL Servis Başladı\n") && service.waitForReadyRead(20000)) {
+        while (!output.contains("SQL Servis Başladı") && service.waitForReadyRead(20000)) {
             output += service.readAllStandardOutput();
         }
         ASSERT_TRUE(WaitUntilServing(port)) << service.readAllStandardError().toStdString();
@@ -106,12 +109,13 @@ TEST_P(RegionalSettingsTest, ListingsDifferOnlyInTheDecimalSeparator) {
         EXPECT_TRUE(IsReply(get("/stok?ara=KALEM"), StockBody(regional.separator)));
         EXPECT_TRUE(IsReply(get("/cari?ara=G%C4%B1da"), GidaCustomerDocument(regional.separator)));
 
-        ::kill(static_cast<pid_t>(service.processId()), SIGTERM);
+        RequestStop(service);
         ASSERT_TRUE(service.waitForFinished(20000));
         EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().toStdString();
         EXPECT_EQ(QString::fromUtf8(output + service.readAllStandardOutput()),
-                  QStringLiteral("Web Servis Başladı\nSQL Servis Başladı\n?stok:ara=KALEM\n"
-                                 "çerez=\n?cari:ara=Gıda\nSQL Servis Durdu.\nWeb Servis Durdu.\n"));
+                  NativeLines(QStringLiteral(
+                      "Web Servis Başladı\nSQL Servis Başladı\n?stok:ara=KALEM\n"
+                      "çerez=\n?cari:ara=Gıda\nSQL Servis Durdu.\nWeb Servis Durdu.\n")));
     }
 }
 

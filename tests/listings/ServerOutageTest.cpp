@@ -68,6 +68,9 @@ TEST_P(ServerOutageTest, AStoppedServerGivesTheErrorPageAndItsReturnHealsTheServ
     ASSERT_TRUE(IsReply(get("/stok?ara=Defter"), DefterStockDocument()));
     const QString password = settings_.password();
 
+    if (const std::optional<std::string> cannot = WhyServerCannotPause()) {
+        GTEST_SKIP() << *cannot;
+    }
     ASSERT_TRUE(PauseServer(GetParam()));
     // Whatever happens below, the server runs again for the cases after this one.
     struct Resume {

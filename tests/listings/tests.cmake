@@ -9,6 +9,10 @@ set(QZ_TEST_PROPERTIES_listings FIXTURES_REQUIRED qz_servers RESOURCE_LOCK qz_se
 
 # The tables of exact replies of every ODBC engine once more under Turkish regional settings, whose
 # case rules pair I with dotless i: the replies must not change (the separator is set by the cases).
+# A POSIX hazard of the C library and unixODBC: a Windows program takes no locale from LC_ALL, and
+# under Wine the variable would only break the host's unixODBC inside the Wine process, which no
+# Windows machine has.
+if(NOT WIN32)
 gtest_discover_tests(${target}
     TEST_PREFIX "tr_TR:"
     TEST_LIST ${target}_TURKISH
@@ -16,3 +20,4 @@ gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS listings ENVIRONMENT "LC_ALL=tr_TR.UTF-8"
         ${QZ_TEST_PROPERTIES_listings})
+endif()

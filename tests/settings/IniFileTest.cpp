@@ -303,10 +303,15 @@ TEST_F(IniFileOnDisk, ExistingFileUnreadableGivesNothing) {
 
 TEST_F(IniFileOnDisk, SaveReplacesContentKeepsPermissionsAndLeavesNoTemporaryFile) {
     WriteFile(path("a.ini"), "[S]\r\nk=old\r\nother=1\r\n");
+#ifndef _WIN32
+    // Windows files have no such modes (Qt maps only the read-only attribute there).
     ASSERT_TRUE(QFile::setPermissions(
         path("a.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+#endif
     const auto mode = QFile::permissions(path("a.ini"));
+#ifndef _WIN32
     ASSERT_FALSE(mode & QFileDevice::ReadOther);  // not what a new file would get
+#endif
     auto ini = IniFile::load(path("a.ini"));
     ASSERT_TRUE(ini);
     ini->writeString(u"S", u"k", u"new");

@@ -4,6 +4,7 @@
 
 #include "db/OdbcEngine.h"
 #include "db/Query.h"
+#include "support/Wine.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,6 +180,14 @@ std::optional<PostgresServer> FixturePostgres(std::string& why) {
     return server;
 }
 
+std::optional<std::string> WhyServerCannotPause() {
+    if (test::UnderWine()) {
+        return "a program under Wine cannot run the host's fixture script to stop and start the "
+               "server";
+    }
+    return std::nullopt;
+}
+
 bool PauseServer(Peer peer) {
     if (peer == Peer::Tsql) {
         return PauseTsql();
@@ -320,13 +329,14 @@ std::optional<PeerSetup> SetUpPeer(Peer peer, std::string& why) {
             setup.missingTableSqliteCode = 1;  // SQLITE_ERROR
             return setup;
         case Peer::SqliteOdbc:
-            setup.settings = {QStringLiteral("odbc:Driver=SQLite3;Database=") + SqliteFolder() +
-                                  "/QZ_TEST.sqlite",
+            // The ODBC driver is the host's: under Wine it wants the Unix path.
+            setup.settings = {QStringLiteral("odbc:Driver=SQLite3;Database=") +
+                                  test::HostPath(SqliteFolder()) + "/QZ_TEST.sqlite",
                               {},
                               {},
                               "TEST"};
-            setup.failing = {QStringLiteral("odbc:Driver=SQLite3;Database=") + SqliteFolder() +
-                                 "/missing/QZ_TEST.sqlite",
+            setup.failing = {QStringLiteral("odbc:Driver=SQLite3;Database=") +
+                                 test::HostPath(SqliteFolder()) + "/missing/QZ_TEST.sqlite",
                              {},
                              {},
                              "TEST"};

@@ -46,6 +46,8 @@ struct PostgresServer {
 // nullopt with `why` filled when the fixture did not run or its server is gone.
 std::optional<PostgresServer> FixturePostgres(std::string& why);
 // Stops and starts the server of a peer's fixture (PostgreSQL or T-SQL); false when it failed.
+// A program under Wine cannot run (and wait for) the host's shell: there the reason why not.
+std::optional<std::string> WhyServerCannotPause();
 bool PauseServer(Peer peer);
 bool ResumeServer(Peer peer);
 

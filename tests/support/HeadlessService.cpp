@@ -1,6 +1,7 @@
 #include "support/HeadlessService.h"
 
 #include "support/RawHttpClient.h"
+#include "support/StopProcess.h"
 
 #include <stdexcept>
 
@@ -9,6 +10,7 @@ namespace qz::test {
 HeadlessService::HeadlessService(QString program, const QString& folder)
     : program_(std::move(program)) {
     process_.setWorkingDirectory(folder);
+    PrepareForStop(process_);
 }
 
 HeadlessService::~HeadlessService() {
@@ -39,7 +41,7 @@ bool HeadlessService::waitUntilServing(std::uint16_t port, std::chrono::millisec
 }
 
 bool HeadlessService::stop(std::chrono::milliseconds timeout) {
-    process_.terminate();
+    RequestStop(process_);
     return process_.waitForFinished(static_cast<int>(timeout.count()));
 }
 

@@ -11,7 +11,8 @@ namespace qz::test {
 
 // The headless service as a child process, in a folder that holds its Velkor.INI: what the tests
 // of the program and the benchmarks start. The process is reached through process() for its
-// environment and output; one still running at the end is asked to stop (SIGTERM), then killed.
+// environment and output; one still running at the end is asked to stop (SIGTERM; on Windows
+// Ctrl+C on a console of its own), then killed.
 class HeadlessService {
   public:
     // `program` is qzwebserver; the folder becomes its working directory.
@@ -29,7 +30,8 @@ class HeadlessService {
     // ended first.
     bool waitUntilServing(std::uint16_t port,
                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // Asks the service to stop (SIGTERM) and waits for its end; false when it did not end.
+    // Asks the service to stop (SIGTERM; Ctrl+C on Windows) and waits for its end; false when it
+    // did not end.
     bool stop(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
   private:

@@ -50,6 +50,40 @@ TEST(FloatTextTest, ReadsTheNumberSyntax) {
     }
 }
 
+// The reader rounds the exact decimal value once to the 64-bit mantissa, ties to even, down into
+// the subnormal range; the compiler's own reading of each literal is the reference.
+TEST(FloatTextTest, RoundsToTheNearestExtendedValue) {
+    using Limits = std::numeric_limits<long double>;
+    const struct {
+        std::string text;
+        long double value;
+    } cases[] = {
+        {"18446744073709551615", 18446744073709551615.0L},  // 2^64-1: 64 bits, exact
+        {"18446744073709551617", 18446744073709551616.0L},  // 2^64+1: a tie, to even (down)
+        {"18446744073709551619", 18446744073709551620.0L},  // 2^64+3: a tie, to even (up)
+        {"18446744073709551617.000000000000000000001", 18446744073709551618.0L},
+        {"1E4000", 1E4000L},
+        {"123456789012345678901234567890E-4000", 123456789012345678901234567890E-4000L},
+        {"3.64519953188247460252840593361941981639905081569356334372098E-4951",
+         Limits::denorm_min()},
+        // Just below half the smallest subnormal is zero, just above it the smallest subnormal.
+        {"1.82259976594123730126420296680970990819952540784678167186049E-4951", 0.0L},
+        {"1.8225997659412373012642029668097099081995254078467816718605E-4951",
+         Limits::denorm_min()},
+        {"3.3621031431120935063E-4932", Limits::min()},
+        // Just below half an ulp above the largest value still rounds to it.
+        {"1.1897314953572317650535115898294886679662540046955672189564E4932", Limits::max()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("text: " + c.text);
+        EXPECT_EQ(ParseFloatText(c.text, "."), c.value);
+    }
+    // Half an ulp above the largest value rounds beyond the range.
+    EXPECT_THROW(
+        ParseFloatText("1.18973149535723176505351158982948866796625400469556721895650E4932", "."),
+        Exception);
+}
+
 TEST(FloatTextTest, RefusesEverythingElse) {
     const struct {
         std::string text;
