@@ -1,7 +1,8 @@
 // The number grammar of /topla against a reader of its own: blanks, an optional sign, digits with
 // at most one decimal separator among them and at least one digit, an optional power of ten with
 // digits of its own, blanks. A text is accepted exactly when it has that form and its magnitude
-// fits, and then gives the correctly rounded value (zero when too small).
+// fits, and then gives the correctly rounded value (subnormal near the bottom of the range, zero
+// below it).
 
 #include "FuzzCheck.h"
 #include "base/Exception.h"
@@ -11,6 +12,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -110,7 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error == std::errc()) {
             expected = value;
         } else if (error == std::errc::result_out_of_range && !Large(*canonical)) {
-            expected = canonical->front() == '-' ? -0.0L : 0.0L;
+            // libstdc++ calls every subnormal result out of range; the C library's reader gives
+            // it correctly rounded (and zero below half the smallest one). The harness runs in
+            // the "C" locale, whose separator is the point the canonical form uses.
+            expected = std::strtold(canonical->c_str(), nullptr);
         }
     }
     std::optional<long double> got;
