@@ -40,12 +40,8 @@ TEST_P(LostLinkTest, ServerRestartHealsWithoutTheOperator) {
     if (const std::optional<std::string> cannot = WhyServerCannotPause()) {
         GTEST_SKIP() << *cannot;
     }
-    ASSERT_TRUE(PauseServer(GetParam()));
-    // Whatever happens below, the server runs again for the cases after this one.
-    struct Resume {
-        Peer peer;
-        ~Resume() { ResumeServer(peer); }
-    } resume{GetParam()};
+    ServerPause pause(GetParam());
+    ASSERT_TRUE(pause.paused());
 
     const auto started = std::chrono::steady_clock::now();
     try {
@@ -70,7 +66,7 @@ TEST_P(LostLinkTest, ServerRestartHealsWithoutTheOperator) {
     EXPECT_FALSE(session.connection().connected());
     EXPECT_EQ(connectComplete, 2);
 
-    ASSERT_TRUE(ResumeServer(GetParam()));
+    ASSERT_TRUE(pause.resume());
     query.setSql("SELECT Kod FROM StokKart WHERE Kod = :k");
     query.bindText("k", "S002");
     ASSERT_NO_THROW(query.open());

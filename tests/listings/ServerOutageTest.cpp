@@ -71,12 +71,8 @@ TEST_P(ServerOutageTest, AStoppedServerGivesTheErrorPageAndItsReturnHealsTheServ
     if (const std::optional<std::string> cannot = WhyServerCannotPause()) {
         GTEST_SKIP() << *cannot;
     }
-    ASSERT_TRUE(PauseServer(GetParam()));
-    // Whatever happens below, the server runs again for the cases after this one.
-    struct Resume {
-        Peer peer;
-        ~Resume() { ResumeServer(peer); }
-    } resume{GetParam()};
+    ServerPause pause(GetParam());
+    ASSERT_TRUE(pause.paused());
 
     auto started = std::chrono::steady_clock::now();
     const RawReply stok = get("/stok?ara=Defter");
@@ -87,7 +83,7 @@ TEST_P(ServerOutageTest, AStoppedServerGivesTheErrorPageAndItsReturnHealsTheServ
     ExpectDriverErrorPage(cari, QStringLiteral("/cari"), password,
                           std::chrono::steady_clock::now() - started);
 
-    ASSERT_TRUE(ResumeServer(GetParam()));
+    ASSERT_TRUE(pause.resume());
     // No Stop and Start: the next request opens the connection again.
     EXPECT_TRUE(IsReply(get("/stok?ara=Defter"), DefterStockDocument()));
     EXPECT_TRUE(IsReply(get("/cari?ara=G%C4%B1da"), GidaCustomerDocument()));

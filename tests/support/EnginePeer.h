@@ -50,6 +50,23 @@ std::optional<PostgresServer> FixturePostgres(std::string& why);
 std::optional<std::string> WhyServerCannotPause();
 bool PauseServer(Peer peer);
 bool ResumeServer(Peer peer);
+// Stops the server of a peer's fixture for as long as it lives: whatever a case does meanwhile,
+// the server runs again for the cases after it.
+class ServerPause {
+  public:
+    explicit ServerPause(Peer peer) : peer_(peer), paused_(PauseServer(peer)) {}
+    ~ServerPause() { ResumeServer(peer_); }
+    ServerPause(const ServerPause&) = delete;
+    ServerPause& operator=(const ServerPause&) = delete;
+
+    bool paused() const { return paused_; }
+    // Starts the server again before the end; false when that failed.
+    bool resume() { return ResumeServer(peer_); }
+
+  private:
+    Peer peer_;
+    bool paused_;
+};
 
 // Why the peer's cases skip on this machine: only the T-SQL server may be absent (it comes from the
 // shared folder beside the checkout). Nothing when the peer is meant to be there.
