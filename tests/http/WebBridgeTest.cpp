@@ -508,6 +508,11 @@ class DescriptorLimit {
 };
 
 TEST_F(WebBridgeTest, RunningOutOfDescriptorsDelaysConnectionsAndNeverEndsTheServer) {
+#ifdef __SANITIZE_ADDRESS__
+    // The undefined-behaviour sanitizer tests whether memory is readable through a pipe: with no
+    // descriptor left it takes every object whose type it checks for a wrong one.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own, which this case uses up";
+#endif
     {
         const DescriptorLimit limit(static_cast<rlim_t>(OpenDescriptors() + 40));
         // Clients until neither side gets another descriptor: the server's listener then fails
